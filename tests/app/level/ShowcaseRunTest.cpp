@@ -9,7 +9,11 @@
 // the cart, a physic prop whose model the level's script loaded from its path, standing still, and a
 // follower that the script glued to the cart's handle by the helper's name stays on it. Last, the player walks
 // up to the herb and presses the use key: the herb answers his pick request with its type; the frame then, the
-// cart beyond the herb, is "ShowcaseHerb.png".
+// cart beyond the herb, is "ShowcaseHerb.png". Standing by the herb he stands in the level's trigger
+// "TRIGGER_SHOWCASE_HERB" (an item of the flat block, whose mesh's trigger node gives its box), which he was not
+// in by the fire; the showcase's quest, whose one objective is the player in that trigger, is then given to the
+// quest tracker as a session's spawn gives it its quest, and the tracker finds him there and marks the
+// objective done ("ShowcaseTrigger.png").
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -22,11 +26,16 @@
 #include "engine/render/device/Display.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
+#include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/fire/FxFlamethrower.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/levels/objects/markers/CollisionPathfinding.h"
 #include "game/levels/objects/markers/SmallLevelObjects.h"
@@ -60,6 +69,10 @@ constexpr int kShowcaseUseScan = 0x12;  // E
 // After the fire: the player stands by the herb, presses the use key, and the herb's answer is awaited.
 constexpr int32_t kShowcaseHerbPress = 5, kShowcaseHerbRelease = 7, kShowcaseHerbWait = 60;
 constexpr float kShowcaseHerbStandOff = 50.0f;
+// After the pick: the showcase's quest to the tracker, whose trigger objective is awaited.
+constexpr int32_t kShowcaseQuestWait = 30;
+constexpr const char* kShowcaseTrigger = "TRIGGER_SHOWCASE_HERB";
+constexpr const char* kShowcaseQuest = "QUEST_ID_SHOWCASE_HERB";
 // The steps, in frames of play (30 a second).
 constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
 // After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
@@ -105,6 +118,12 @@ struct SShowcaseProp
     float fFollowerOff = -1.0f;   // the follower's distance from the prop's handle
     float fFollowerToProp = -1.0f; // and from the prop itself
 };
+
+CGameEntity_QuestTracker* ShowcaseTracker()
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    return dynamic_cast<CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr);
+}
 
 SShowcaseProp LookAtShowcaseProp()
 {
@@ -170,6 +189,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "ShowcaseFire.png"; // beside the test binary
     const fs::path keepHerb = fs::current_path() / "ShowcaseHerb.png";
+    const fs::path keepTrigger = fs::current_path() / "ShowcaseTrigger.png";
     CSampleCampRun run(szData, kShowcaseFrameWidth, kShowcaseFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     run.KeepWalkersWhereTheCampPlacesThem();
@@ -188,6 +208,12 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     bool bHerbSaved = false;
     bool bStaticLevel = false, bContinuous = false;
     int32_t nHerbPhase = -1, nHerbsPicked = -1, nHerbType = -2, nHerbTypeGiven = -1;
+    // The trigger: active triggers, whether the player is in it by the fire and by the herb, the tracker's
+    // quest and objective before the start and once the objective is done (or the wait is over).
+    const int32_t nTriggerId = GameplayNameId(kShowcaseTrigger);
+    int32_t nTriggers = -1, nTriggerAtFire = -1, nTriggerAtHerb = -1, nQuestPhase = -1, nDoneAfter = -1;
+    bool bInTriggerAtFire = true, bInTriggerAtHerb = false, bTriggerSaved = false;
+    SQuestTrackerState questBefore{}, questAfter{};
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -259,6 +285,12 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             const float aToFire[3] = {1.0f, 0.0f, 0.0f};
             pPlayer->SetDirection(aToFire);
         }
+        if (nInPlay == kShowcaseEquipAt + 1)
+        {
+            nTriggers = GetActiveTriggerCount();
+            nTriggerAtFire = FindTriggerAt(pPlayer->m_vPosition);
+            bInTriggerAtFire = IsInTrigger(pPlayer->m_vPosition, nTriggerId);
+        }
         if (nInPlay == kShowcasePressAt - 1 && pDisplay && pDisplay->m_pSwapChain)
             nWarmBefore = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
         if (nInPlay == kShowcasePressAt)
@@ -303,12 +335,36 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             input.m_backend.Key(kShowcaseUseScan, true);
         if (nHerbPhase >= 0 && nInPlay == nHerbPhase + kShowcaseHerbRelease)
             input.m_backend.Key(kShowcaseUseScan, false);
-        if (nHerbPhase >= 0 && (pPlayer->GetPickedHerbCount() > 0 || nInPlay >= nHerbPhase + kShowcaseHerbWait))
+        if (nHerbPhase >= 0 && nQuestPhase < 0 &&
+            (pPlayer->GetPickedHerbCount() > 0 || nInPlay >= nHerbPhase + kShowcaseHerbWait))
         {
             nHerbsPicked = pPlayer->GetPickedHerbCount();
             nHerbType = pPlayer->GetPickedHerbType();
             bHerbSaved = pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseHerb.png");
-            game.RequestQuit();
+            // Standing by the herb: in the trigger. The showcase's quest to the tracker.
+            nTriggerAtHerb = FindTriggerAt(pPlayer->m_vPosition);
+            bInTriggerAtHerb = IsInTrigger(pPlayer->m_vPosition, nTriggerId);
+            nQuestPhase = nInPlay;
+            if (CGameEntity_QuestTracker* pTracker = ShowcaseTracker())
+            {
+                questBefore = pTracker->GetTracker()->GetShownState();
+                int32_t nQuestId = int32_t(HashStringId(kShowcaseQuest));
+                pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));
+            }
+        }
+        if (nQuestPhase >= 0 && nInPlay > nQuestPhase)
+        {
+            const CGameEntity_QuestTracker* pTracker = ShowcaseTracker();
+            if (pTracker)
+                questAfter = pTracker->GetTracker()->GetShownState();
+            if ((pTracker && questAfter.aObjectives[0].nState == e_ObjectiveDone) ||
+                nInPlay >= nQuestPhase + kShowcaseQuestWait)
+            {
+                nDoneAfter = nInPlay - nQuestPhase;
+                bTriggerSaved =
+                    pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseTrigger.png");
+                game.RequestQuit();
+            }
         }
         if (nInPlay >= kShowcaseGiveUpAt)
             game.RequestQuit();
@@ -321,6 +377,10 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
               propAtEnd.sPropClass.c_str(), int(propAtStart.bModel), int(propAtStart.bBodies), double(propAtStart.fLife),
               double(propAtEnd.fFromSpot), propAtEnd.sFollowerClass.c_str(), double(propAtEnd.fFollowerOff));
     LogPrintf("ShowcaseRun: herbs picked %d, type %d\n", nHerbsPicked, nHerbType);
+    LogPrintf("ShowcaseRun: %d active triggers; by the fire in %08x (%d), by the herb in %08x (%d); quest %08x "
+              "objective %d after %d frames\n",
+              nTriggers, unsigned(nTriggerAtFire), int(bInTriggerAtFire), unsigned(nTriggerAtHerb),
+              int(bInTriggerAtHerb), unsigned(questAfter.nQuestId), questAfter.aObjectives[0].nState, nDoneAfter);
     LogPrintf("ShowcaseRun: spawn (%.0f, %.0f, %.0f), fire lit at %d, released at %d, lit %.2f then %.2f, shown %.2f, "
               "%d stream sprites after, warm pixels %d then %d\n",
               double(aSpawn[0]), double(aSpawn[1]), double(aSpawn[2]), nLitAt, nReleasedAt, double(fLitBefore),
@@ -374,5 +434,18 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(bHerbSaved);
     if (bHerbSaved)
         fs::copy_file(root / "Bin/ShowcaseHerb.png", keepHerb, fs::copy_options::overwrite_existing);
+    // The level's trigger and the quest objective that names it.
+    EXPECT_GE(nTriggers, 1) << "the flat block's trigger is active";
+    EXPECT_FALSE(bInTriggerAtFire) << "the player by the fire stands outside the trigger";
+    EXPECT_EQ(nTriggerAtFire, 0);
+    EXPECT_TRUE(bInTriggerAtHerb) << "the player by the herb stands in the trigger";
+    EXPECT_EQ(nTriggerAtHerb, nTriggerId);
+    ASSERT_GE(nQuestPhase, 0);
+    EXPECT_NE(uint32_t(questBefore.nQuestId), HashStringId(kShowcaseQuest)) << "no quest before it is given";
+    EXPECT_EQ(uint32_t(questAfter.nQuestId), HashStringId(kShowcaseQuest));
+    EXPECT_EQ(questAfter.aObjectives[0].nState, e_ObjectiveDone) << "the tracker finds the player in the trigger";
+    EXPECT_TRUE(bTriggerSaved);
+    if (bTriggerSaved)
+        fs::copy_file(root / "Bin/ShowcaseTrigger.png", keepTrigger, fs::copy_options::overwrite_existing);
 }
 } // namespace
