@@ -24,6 +24,8 @@ constexpr uint32_t kLoadIntactModelEvent = 473; // a physic object's model: path
 constexpr uint32_t kLifeEvent = 476;            // a physic object's life
 constexpr uint32_t kDynamicEvent = 475;         // a physic object's dynamic and hidden-when-broken flags
 constexpr uint32_t kFollowEvent = 432;          // a follower's leader, helper name and volume flag
+constexpr uint32_t kLoadBrokenModelEvent = 380; // a physic object's broken model: path
+constexpr uint32_t kLoadObstacleModelEvent = 470; // an obstacle's model: path, rows, channels
 
 void SendEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
 {
@@ -52,9 +54,10 @@ void SendEventWithTexts(CScriptAssembler& a, std::initializer_list<SEventWord> w
     a.Op(e_ShowcaseOpSendEvent, {static_cast<uint32_t>(words.size())});
 }
 
-// An object of its own, initialised after the first: types the prop and the follower, makes the prop stand
-// still until it breaks (not dynamic, shown when broken), loads its model from its path (2 animation rows, 3
-// channels), gives it its life, and glues the follower to its handle.
+// An object of its own, initialised after the first: types the prop, the follower and the obstacle, makes the
+// prop stand still until it breaks (not dynamic, shown when broken), loads its model from its path (2 animation
+// rows, 3 channels) and its broken model from another, gives it its life, glues the follower to its handle and
+// loads the obstacle's model from its path.
 void ShowcaseScriptedObjects(CScriptAssembler& a)
 {
     a.BeginObject();
@@ -62,8 +65,10 @@ void ShowcaseScriptedObjects(CScriptAssembler& a)
         SendEvent(a, {kSetGameTypeEvent, object.nId, static_cast<uint32_t>(object.nGameType)});
     SendEvent(a, {kDynamicEvent, kShowcasePropId, 0, 0});
     SendEventWithTexts(a, {kLoadIntactModelEvent, kShowcasePropId, kShowcasePropModel, 2u, 3u});
+    SendEventWithTexts(a, {kLoadBrokenModelEvent, kShowcasePropId, kShowcasePropBrokenModel});
     SendEvent(a, {kLifeEvent, kShowcasePropId, static_cast<uint32_t>(kShowcasePropLife)});
     SendEventWithTexts(a, {kFollowEvent, kShowcaseFollowerId, kShowcasePropId, kShowcaseFollowerHelper, 0u});
+    SendEventWithTexts(a, {kLoadObstacleModelEvent, kShowcaseObstacleId, kShowcaseObstacleModel, 2u, 3u});
     a.BeginReaction();
     a.EndObject();
 }

@@ -58,9 +58,18 @@ inline constexpr uint32_t kShowcaseFollowerId = 4009;
 inline constexpr const char* kShowcasePropModel = "/ObjetCommun/Objects/Props/Crate/cart.cmh";
 inline constexpr const char* kShowcaseFollowerHelper = "SK_Handle_00";
 inline constexpr int32_t kShowcasePropLife = 50;
+// The cart's broken model, loaded by its path as well (message 380): the barrel's staves, whose physics boxes
+// make the debris body set; hidden until the cart breaks.
+inline constexpr const char* kShowcasePropBrokenModel = "/ObjetCommun/Objects/Props/Barrel/Barrel.cmh";
+// An obstacle (kind 1221, the one whose standing raises the path costs about it): its model, the camp
+// barricade's, loaded by its path (message 470, as 473 with 2 animation rows and 3 channels). It stands behind the
+// spawn, on the block, and stays hidden until it stands (a peer's state or the reactivation).
+inline constexpr uint32_t kShowcaseObstacleId = 4010;
+inline constexpr const char* kShowcaseObstacleModel = "/ObjetCommun/Objects/Obstacles/Barriere/Compiled/Barriere.cmh";
 inline constexpr SShowcaseObject kShowcaseScriptedObjects[] = {
     {kShowcasePropId, 1200, {940.0f, 35.0f, -600.0f}},    // the cart, resting on the ground (70 units high)
     {kShowcaseFollowerId, 1600, {940.0f, 35.0f, -600.0f}}, // the follower of its handle
+    {kShowcaseObstacleId, 1221, {-300.0f, 0.0f, 600.0f}},  // the obstacle
 };
 
 // Writes the showcase level's light file and script program under root; false (with a line on the standard

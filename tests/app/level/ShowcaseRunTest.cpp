@@ -39,6 +39,7 @@
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/levels/objects/markers/CollisionPathfinding.h"
 #include "game/levels/objects/markers/SmallLevelObjects.h"
+#include "game/levels/objects/props/Obstacle.h"
 #include "game/levels/objects/props/PhysicInstance.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/player/character/PadGoals.h"
@@ -105,7 +106,7 @@ CInstance_Game* ShowcaseObject(int32_t nSlot)
 }
 
 // The objects the script builds from its texts: the cart (a physic prop) and the follower of its handle.
-constexpr int32_t kShowcasePropSlot = 4008, kShowcaseFollowerSlot = 4009;
+constexpr int32_t kShowcasePropSlot = 4008, kShowcaseFollowerSlot = 4009, kShowcaseObstacleSlot = 4010;
 constexpr float kShowcasePropSpot[3] = {940.0f, 35.0f, -600.0f};
 constexpr float kShowcasePropLife = 50.0f;
 
@@ -113,6 +114,7 @@ struct SShowcaseProp
 {
     std::string sPropClass, sFollowerClass;
     bool bModel = false, bBodies = false, bHandle = false;
+    bool bBrokenModel = false, bBrokenHidden = false, bDebris = false; // the broken model the script names
     float fLife = -1.0f;
     float fFromSpot = -1.0f;      // the prop's distance from the spot the level gives it
     float fFollowerOff = -1.0f;   // the follower's distance from the prop's handle
@@ -139,6 +141,10 @@ SShowcaseProp LookAtShowcaseProp()
     out.bModel = pModel && pModel->m_nMesh >= 0;
     out.bBodies = pProp->GetBodySet() != nullptr;
     out.fLife = pProp->GetLife();
+    const CMorvaInstance* pBroken = pProp->GetBrokenModel();
+    out.bBrokenModel = pBroken && pBroken->m_nMesh >= 0 && pBroken != pModel;
+    out.bBrokenHidden = pBroken && (pBroken->m_nFlags & CInstance_Game::kHiddenFlag) != 0;
+    out.bDebris = pProp->GetDebrisSet() != nullptr && pProp->GetDebrisSet() != pProp->GetBodySet();
     const SVec3& p = pProp->m_vPosition;
     out.fFromSpot = std::hypot(p.x - kShowcasePropSpot[0], p.y - kShowcasePropSpot[1], p.z - kShowcasePropSpot[2]);
     const int32_t nHandle = pProp->FindHelperIndex("SK_Handle_00");
@@ -150,6 +156,33 @@ SShowcaseProp LookAtShowcaseProp()
     const SVec3& f = pFollowerObject->m_vPosition;
     out.fFollowerOff = std::hypot(f.x - m[9], f.y - m[10], f.z - m[11]);
     out.fFollowerToProp = std::hypot(f.x - p.x, f.y - p.y, f.z - p.z);
+    return out;
+}
+
+// The obstacle the script types and whose model it loads by path: standing hidden and inactive until a
+// peer's state or the reactivation stands it up.
+struct SShowcaseObstacle
+{
+    std::string sClass;
+    bool bModel = false, bHidden = false, bActive = true;
+    float fFromSpot = -1.0f;
+};
+
+SShowcaseObstacle LookAtShowcaseObstacle()
+{
+    constexpr float kSpot[3] = {-300.0f, 0.0f, 600.0f};
+    SShowcaseObstacle out;
+    CInstance_Game* pObject = ShowcaseObject(kShowcaseObstacleSlot);
+    out.sClass = pObject ? pObject->GetClassName() : "";
+    const CObstacle* pObstacle = dynamic_cast<const CObstacle*>(pObject);
+    if (!pObstacle)
+        return out;
+    const CMorvaInstance* pModel = pObstacle->GetEngineInstance();
+    out.bModel = pModel && pModel->m_nMesh >= 0;
+    out.bHidden = pModel && (pModel->m_nFlags & CInstance_Game::kHiddenFlag) != 0;
+    out.bActive = pObstacle->IsActive();
+    const SVec3& p = pObstacle->m_vPosition;
+    out.fFromSpot = std::hypot(p.x - kSpot[0], p.y - kSpot[1], p.z - kSpot[2]);
     return out;
 }
 
@@ -205,6 +238,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     std::vector<float> offsets(std::size(kShowcaseExpected), -1.0f);
     CFireWaterGenerator* pFire = nullptr;
     SShowcaseProp propAtStart, propAtEnd;
+    SShowcaseObstacle obstacle;
     bool bHerbSaved = false;
     bool bStaticLevel = false, bContinuous = false;
     int32_t nHerbPhase = -1, nHerbsPicked = -1, nHerbType = -2, nHerbTypeGiven = -1;
@@ -246,6 +280,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             const CCollision_Pathfinding* pPath = CCollision_Pathfinding::GetFirst();
             bPathCollisionHidden = pPath && pPath->IsHidden();
             propAtStart = LookAtShowcaseProp();
+            obstacle = LookAtShowcaseObstacle();
             const auto* pPhysics =
                 dynamic_cast<const MorvaEngine::CPhysicsEngineImpl*>(MorvaEngine::CPhysicsEngine::GetInstance());
             bStaticLevel = pPhysics && pPhysics->HasStaticLevel();
@@ -407,6 +442,16 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(propAtStart.bBodies) << "the prop's bodies are built from its model";
     EXPECT_TRUE(propAtStart.bHandle) << "the prop's model has the handle the script names";
     EXPECT_FLOAT_EQ(propAtStart.fLife, kShowcasePropLife);
+    EXPECT_TRUE(propAtStart.bBrokenModel) << "the prop's broken model is loaded from the script's second path";
+    EXPECT_TRUE(propAtStart.bBrokenHidden) << "the broken model is hidden while the prop stands";
+    EXPECT_TRUE(propAtStart.bDebris) << "the debris bodies are built from the broken model";
+    // The obstacle: typed, its model loaded from the script's path, hidden and not blocking until it stands.
+    EXPECT_EQ(obstacle.sClass, "CObstacle");
+    EXPECT_TRUE(obstacle.bModel) << "the obstacle's model is loaded from the script's path";
+    EXPECT_TRUE(obstacle.bHidden);
+    EXPECT_FALSE(obstacle.bActive);
+    EXPECT_GE(obstacle.fFromSpot, 0.0f);
+    EXPECT_LT(obstacle.fFromSpot, 1.0f) << "the obstacle stands where the level puts it";
     EXPECT_GE(propAtStart.fFollowerOff, 0.0f);
     EXPECT_LT(propAtStart.fFollowerOff, 1.0f) << "the follower is on the handle";
     EXPECT_GT(propAtStart.fFollowerToProp, 50.0f) << "the handle is not the prop's own place";
