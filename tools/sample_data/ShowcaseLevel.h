@@ -72,7 +72,19 @@ inline constexpr SShowcaseObject kShowcaseScriptedObjects[] = {
     {kShowcaseObstacleId, 1221, {-300.0f, 0.0f, 600.0f}},  // the obstacle
 };
 
-// Writes the showcase level's light file and script program under root; false (with a line on the standard
+// The hand-held camera: a plate (the camp's pressure plate mesh, placed by the level's placed-mesh file, its hull
+// naming the script's trigger collision 0) beside the spawn's way to the fire, clear of the trigger. A player
+// pressing it hands the view of the first player's camera slot to a hand-held follow rig behind the cart
+// (message 525), its parameters first saved (541), then set to a 300-unit distance, a height offset of 100 and a
+// target height of 100 (540); stepping off restores the saved parameters (542): the rig keeps following the cart
+// at its default 400 units. No command gives the game camera back (the game camera's rig takes the view again
+// at the player's next reset), so the plate stands off the showcase's other objects.
+inline constexpr const char* kShowcasePlacedMeshes = "Raids/Showcase/Showcase/save.msv"; // "<level>.msv"
+inline constexpr float kShowcasePlatePosition[3] = {300.0f, 0.0f, -950.0f};
+inline constexpr uint32_t kShowcasePlateCollision = 0;
+inline constexpr uint32_t kShowcaseHandDistance = 300, kShowcaseHandHeightOffset = 100, kShowcaseHandTargetHeight = 100;
+
+// Writes the showcase level's light file, placed-mesh file and script program under root; false (with a line on the standard
 // error stream) when a file cannot be written. The level file, its world, navigation, map and raid file are
 // the sample writer's, as the camp's.
 bool WriteShowcaseObjects(const std::filesystem::path& root);

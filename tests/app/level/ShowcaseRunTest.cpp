@@ -13,7 +13,9 @@
 // "TRIGGER_SHOWCASE_HERB" (an item of the flat block, whose mesh's trigger node gives its box), which he was not
 // in by the fire; the showcase's quest, whose one objective is the player in that trigger, is then given to the
 // quest tracker as a session's spawn gives it its quest, and the tracker finds him there and marks the
-// objective done ("ShowcaseTrigger.png").
+// objective done ("ShowcaseTrigger.png"). Last, he steps onto the showcase's plate: the level's script hands the
+// view to a hand-held rig behind the cart, 300 units from it ("ShowcaseHandCamera.png"); stepping off restores
+// the rig's own 400.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -24,6 +26,8 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/render/device/Display.h"
+#include "engine/scene/camera/CameraMotion.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
@@ -74,6 +78,9 @@ constexpr float kShowcaseHerbStandOff = 50.0f;
 constexpr int32_t kShowcaseQuestWait = 30;
 constexpr const char* kShowcaseTrigger = "TRIGGER_SHOWCASE_HERB";
 constexpr const char* kShowcaseQuest = "QUEST_ID_SHOWCASE_HERB";
+// Then the plate: the player on it, the rig's distance taken once it has settled, then off it.
+constexpr float kShowcasePlate[3] = {300.0f, 3.0f, -950.0f};
+constexpr int32_t kShowcaseHandSettle = 60, kShowcaseHandOffSettle = 60, kShowcaseHandGiveUp = 30;
 // The steps, in frames of play (30 a second).
 constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
 // After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
@@ -120,6 +127,21 @@ struct SShowcaseProp
     float fFollowerOff = -1.0f;   // the follower's distance from the prop's handle
     float fFollowerToProp = -1.0f; // and from the prop itself
 };
+
+// The first slot's camera: whether its Target camera runs the hand-held rig, and its eye's horizontal distance
+// from the point.
+bool ShowcaseHandHeld()
+{
+    const CKelvarCamera_Target* pTarget = CKelvarCamera::GetTargetCamera(0);
+    return pTarget && pTarget->m_Motion.GetMotionType() == e_Motion_HandCamera && CKelvarCamera::GetMode(0) == 1;
+}
+
+float ShowcaseEyeDistance(const SVec3& vFrom)
+{
+    float aEye[3];
+    CKelvarCamera::GetPosition(0, aEye);
+    return std::hypot(aEye[0] - vFrom.x, aEye[2] - vFrom.z);
+}
 
 CGameEntity_QuestTracker* ShowcaseTracker()
 {
@@ -248,6 +270,11 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     int32_t nTriggers = -1, nTriggerAtFire = -1, nTriggerAtHerb = -1, nQuestPhase = -1, nDoneAfter = -1;
     bool bInTriggerAtFire = true, bInTriggerAtHerb = false, bTriggerSaved = false;
     SQuestTrackerState questBefore{}, questAfter{};
+    // The plate: the phase's start, when the rig took the view, its distance on the plate and after stepping off.
+    int32_t nHandPhase = -1, nHandAt = -1, nHandOffAt = -1;
+    bool bHandBefore = true, bHandHeld = false, bHandStill = false, bHandSaved = false;
+    float fHandOn = -1.0f, fHandOff = -1.0f;
+    const fs::path keepHand = fs::current_path() / "ShowcaseHandCamera.png";
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -398,6 +425,34 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
                 nDoneAfter = nInPlay - nQuestPhase;
                 bTriggerSaved =
                     pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseTrigger.png");
+                // Onto the plate.
+                nHandPhase = nInPlay;
+                bHandBefore = ShowcaseHandHeld();
+                pPlayer->TeleportTo(SVec3(kShowcasePlate[0], kShowcasePlate[1], kShowcasePlate[2]));
+                nQuestPhase = 1 << 30; // done
+            }
+        }
+        CInstance_Game* pCart = nHandPhase >= 0 ? ShowcaseObject(kShowcasePropSlot) : nullptr;
+        if (nHandPhase >= 0 && nInPlay > nHandPhase && pCart)
+        {
+            if (nHandAt < 0 && ShowcaseHandHeld())
+                nHandAt = nInPlay;
+            if (nHandAt < 0 && nInPlay >= nHandPhase + kShowcaseHandGiveUp)
+                game.RequestQuit();
+            if (nHandAt >= 0 && nInPlay == nHandAt + kShowcaseHandSettle)
+            {
+                bHandHeld = ShowcaseHandHeld();
+                fHandOn = ShowcaseEyeDistance(pCart->m_vPosition);
+                bHandSaved =
+                    pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseHandCamera.png");
+                // Off the plate, away from the cart.
+                pPlayer->TeleportTo(SVec3(kShowcasePlate[0] - 300.0f, 0.0f, kShowcasePlate[2]));
+                nHandOffAt = nInPlay;
+            }
+            if (nHandOffAt >= 0 && nInPlay == nHandOffAt + kShowcaseHandOffSettle)
+            {
+                bHandStill = ShowcaseHandHeld();
+                fHandOff = ShowcaseEyeDistance(pCart->m_vPosition);
                 game.RequestQuit();
             }
         }
@@ -479,6 +534,9 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(bHerbSaved);
     if (bHerbSaved)
         fs::copy_file(root / "Bin/ShowcaseHerb.png", keepHerb, fs::copy_options::overwrite_existing);
+    LogPrintf("ShowcaseRun: hand-held rig before the plate %d, on it at %d (held %d, %.1f from the cart), off it "
+              "(held %d, %.1f)\n",
+              int(bHandBefore), nHandAt - nHandPhase, int(bHandHeld), double(fHandOn), int(bHandStill), double(fHandOff));
     // The level's trigger and the quest objective that names it.
     EXPECT_GE(nTriggers, 1) << "the flat block's trigger is active";
     EXPECT_FALSE(bInTriggerAtFire) << "the player by the fire stands outside the trigger";
@@ -492,5 +550,16 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(bTriggerSaved);
     if (bTriggerSaved)
         fs::copy_file(root / "Bin/ShowcaseTrigger.png", keepTrigger, fs::copy_options::overwrite_existing);
+    // The plate's hand-held rig behind the cart.
+    ASSERT_GE(nHandPhase, 0);
+    EXPECT_FALSE(bHandBefore) << "the game camera's own view before the plate";
+    ASSERT_GE(nHandAt, 0) << "the plate's script hands the view to the hand-held rig";
+    EXPECT_TRUE(bHandHeld);
+    EXPECT_NEAR(fHandOn, 300.0f, 15.0f) << "the plate's distance";
+    EXPECT_TRUE(bHandStill) << "no command gives the view back";
+    EXPECT_NEAR(fHandOff, 400.0f, 15.0f) << "stepping off restores the rig's saved distance";
+    EXPECT_TRUE(bHandSaved);
+    if (bHandSaved)
+        fs::copy_file(root / "Bin/ShowcaseHandCamera.png", keepHand, fs::copy_options::overwrite_existing);
 }
 } // namespace
