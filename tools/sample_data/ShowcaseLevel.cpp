@@ -10,6 +10,7 @@
 #include "engine/render/lights/LightFile.h"
 #include "game/levels/instances/LevelPlacedMeshes.h"
 #include "tools/sample_data/CampWell.h"
+#include "tools/sample_data/ShowcaseLift.h"
 
 namespace SampleData
 {
@@ -156,7 +157,9 @@ bool WriteShowcaseObjects(const std::filesystem::path& root)
     std::copy(kShowcasePlatePosition, kShowcasePlatePosition + 3, plate.aPosition);
     plate.aNodeScripts = {int32_t(kShowcasePlateCollision)}; // its one node
     const std::string sPlaced = (root / kShowcasePlacedMeshes).string();
-    if (!WritePlacedMeshes(sPlaced.c_str(), {plate}))
+    if (!WriteShowcaseLift(root))
+        bOk = false;
+    if (!WritePlacedMeshes(sPlaced.c_str(), {plate, ShowcaseLift()}))
     {
         std::fprintf(stderr, "sample data: cannot write the placed-mesh file (%s)\n", sPlaced.c_str());
         bOk = false;

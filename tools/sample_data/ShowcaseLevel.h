@@ -79,6 +79,7 @@ inline constexpr SShowcaseObject kShowcaseScriptedObjects[] = {
 // target height of 100 (540); stepping off restores the saved parameters (542): the rig keeps following the cart
 // at its default 400 units. No command gives the game camera back (the game camera's rig takes the view again
 // at the player's next reset), so the plate stands off the showcase's other objects.
+// The placed-mesh file holds the plate and the lift (ShowcaseLift.h).
 inline constexpr const char* kShowcasePlacedMeshes = "Raids/Showcase/Showcase/save.msv"; // "<level>.msv"
 inline constexpr float kShowcasePlatePosition[3] = {300.0f, 0.0f, -950.0f};
 inline constexpr uint32_t kShowcasePlateCollision = 0;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/render/frame/handoff/LevelRenderList.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/mesh/CpuMesh.h"
@@ -19,6 +20,12 @@ namespace
 {
 constexpr float kCellLookupLift = 10.0f; // its cell and floor are looked up this far above its place
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr const char* kPlacedMeshAnimationKey = "anim";
+// An animated mesh's player: its rows and channels (as a level object's model takes them), and the loop of its
+// first animation at its own speed on the first row.
+constexpr int32_t kAnimatedRows = 2, kAnimatedChannels = 3;
+constexpr int32_t kLoopedAnimation = 0, kLoopRow = 0, kNoMaskNode = -1;
+constexpr float kLoopSpeed = 1.0f, kLoopWeight = 1.0f;
 
 // The level's meshes own their instances: the world's end only takes them out.
 class CPlacedMeshInstance final : public CMorvaInstance
@@ -48,7 +55,12 @@ bool ReadLine(const std::string& sLine, SPlacedMesh* pOut)
         if (!(in >> nId) || nId < -1)
             return false;
     std::string sRest;
-    return !(in >> sRest); // nothing after the ids
+    if (!(in >> sRest))
+        return true;
+    // "anim <path>", then nothing more.
+    if (sRest != kPlacedMeshAnimationKey || !(in >> pOut->sAnimation))
+        return false;
+    return !(in >> sRest);
 }
 } // namespace
 
@@ -71,13 +83,15 @@ bool WritePlacedMeshes(const char* pPath, const std::vector<SPlacedMesh>& meshes
     std::ofstream file(pPath ? pPath : "", std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
-    file << "# mesh x y z turn nodes script-ids...\n";
+    file << "# mesh x y z turn nodes script-ids... [anim animation]\n";
     for (const SPlacedMesh& mesh : meshes)
     {
         file << mesh.sMesh << ' ' << mesh.aPosition[0] << ' ' << mesh.aPosition[1] << ' ' << mesh.aPosition[2] << ' '
              << mesh.fTurnDegrees << ' ' << mesh.aNodeScripts.size();
         for (int32_t nId : mesh.aNodeScripts)
             file << ' ' << nId;
+        if (!mesh.sAnimation.empty())
+            file << ' ' << kPlacedMeshAnimationKey << ' ' << mesh.sAnimation;
         file << '\n';
     }
     return bool(file);
@@ -112,7 +126,10 @@ int32_t CLevelPlacedMeshes::Load(const char* pLevelPath)
     {
         auto pEntry = std::make_unique<SEntry>();
         CMorvaInstance& instance = pEntry->instance;
-        if (!CMorvaInstanceTable::LoadOwnedInstance(&instance, mesh.sMesh.c_str(), 0, 0) || instance.m_nMesh < 0)
+        const bool bAnimated = !mesh.sAnimation.empty();
+        if (!CMorvaInstanceTable::LoadOwnedInstance(&instance, mesh.sMesh.c_str(), bAnimated ? kAnimatedRows : 0,
+                                                    bAnimated ? kAnimatedChannels : 0) ||
+            instance.m_nMesh < 0)
         {
             LogPrintf("Placed meshes: %s does not load, not placed\n", mesh.sMesh.c_str());
             continue;
@@ -126,6 +143,17 @@ int32_t CLevelPlacedMeshes::Load(const char* pLevelPath)
             continue;
         }
         instance.UseMeshSkeleton();
+        if (bAnimated)
+        {
+            CMorvaInstanceTable::AddAnimationFile(&instance, mesh.sAnimation.c_str(), 0);
+            CAnimPlayer* pPlayer = instance.GetAnimPlayer();
+            int32_t nBase = 0;
+            if (!pPlayer || !pPlayer->FindAnimSet(kLoopedAnimation, &nBase))
+                LogPrintf("Placed meshes: %s has no animation from %s, it stands still\n", mesh.sMesh.c_str(),
+                          mesh.sAnimation.c_str());
+            else
+                pPlayer->PlayLoop(kLoopedAnimation, kLoopSpeed, kLoopRow, kNoMaskNode, kLoopWeight);
+        }
         pEntry->aNodeScripts = mesh.aNodeScripts;
         instance.m_pScriptVolumeIds = pEntry->aNodeScripts.empty() ? nullptr : pEntry->aNodeScripts.data();
         const float a = mesh.fTurnDegrees * kDegreesToRadians, c = std::cos(a), s = std::sin(a);

@@ -13,9 +13,10 @@
 // "TRIGGER_SHOWCASE_HERB" (an item of the flat block, whose mesh's trigger node gives its box), which he was not
 // in by the fire; the showcase's quest, whose one objective is the player in that trigger, is then given to the
 // quest tracker as a session's spawn gives it its quest, and the tracker finds him there and marks the
-// objective done ("ShowcaseTrigger.png"). Last, he steps onto the showcase's plate: the level's script hands the
-// view to a hand-held rig behind the cart, 300 units from it ("ShowcaseHandCamera.png"); stepping off restores
-// the rig's own 400.
+// objective done ("ShowcaseTrigger.png"). Then he stands on the showcase's lift, a placed mesh whose animation
+// raises and lowers its slab: it carries him up and down ("ShowcaseLift.png", at the top). Last, he steps onto
+// the showcase's plate: the level's script hands the view to a hand-held rig behind the cart, 300 units from it
+// ("ShowcaseHandCamera.png"); stepping off restores the rig's own 400.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -39,6 +40,7 @@
 #include "game/fx/fire/FxFlamethrower.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/levels/instances/LevelPlacedMeshes.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/levels/objects/markers/CollisionPathfinding.h"
@@ -81,6 +83,9 @@ constexpr const char* kShowcaseQuest = "QUEST_ID_SHOWCASE_HERB";
 // Then the plate: the player on it, the rig's distance taken once it has settled, then off it.
 constexpr float kShowcasePlate[3] = {300.0f, 3.0f, -950.0f};
 constexpr int32_t kShowcaseHandSettle = 60, kShowcaseHandOffSettle = 60, kShowcaseHandGiveUp = 30;
+// Last the lift: the player dropped on it from above its highest point, then carried for a whole period.
+constexpr float kShowcaseLiftDrop[3] = {-500.0f, 150.0f, -600.0f};
+constexpr int32_t kShowcaseLiftFrames = 150;
 // The steps, in frames of play (30 a second).
 constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
 // After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
@@ -275,6 +280,12 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     bool bHandBefore = true, bHandHeld = false, bHandStill = false, bHandSaved = false;
     float fHandOn = -1.0f, fHandOff = -1.0f;
     const fs::path keepHand = fs::current_path() / "ShowcaseHandCamera.png";
+    // The lift: the phase's start, the frames the player stood on its instance, his lowest and highest feet
+    // there.
+    int32_t nLiftPhase = -1, nOnLift = 0;
+    float fLiftLow = 1e9f, fLiftHigh = -1e9f;
+    bool bLiftPlaced = false, bLiftSaved = false;
+    const fs::path keepLift = fs::current_path() / "ShowcaseLift.png";
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -425,10 +436,9 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
                 nDoneAfter = nInPlay - nQuestPhase;
                 bTriggerSaved =
                     pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseTrigger.png");
-                // Onto the plate.
-                nHandPhase = nInPlay;
-                bHandBefore = ShowcaseHandHeld();
-                pPlayer->TeleportTo(SVec3(kShowcasePlate[0], kShowcasePlate[1], kShowcasePlate[2]));
+                // Onto the lift, from above it.
+                nLiftPhase = nInPlay;
+                pPlayer->TeleportTo(SVec3(kShowcaseLiftDrop[0], kShowcaseLiftDrop[1], kShowcaseLiftDrop[2]));
                 nQuestPhase = 1 << 30; // done
             }
         }
@@ -454,6 +464,30 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
                 bHandStill = ShowcaseHandHeld();
                 fHandOff = ShowcaseEyeDistance(pCart->m_vPosition);
                 game.RequestQuit();
+            }
+        }
+        if (nLiftPhase >= 0 && nInPlay > nLiftPhase && nInPlay <= nLiftPhase + kShowcaseLiftFrames)
+        {
+            const CLevelPlacedMeshes* pPlaced = CLevelPlacedMeshes::Get();
+            const CMorvaInstance* pLift = pPlaced ? pPlaced->GetAt(1) : nullptr;
+            bLiftPlaced = pLift != nullptr;
+            if (pLift && pPlayer->GetContactRecord().m_pInstance == pLift)
+            {
+                ++nOnLift;
+                fLiftLow = std::min(fLiftLow, pPlayer->m_vPosition.y);
+                if (pPlayer->m_vPosition.y > fLiftHigh)
+                {
+                    fLiftHigh = pPlayer->m_vPosition.y;
+                    bLiftSaved = pDisplay && pDisplay->m_pSwapChain &&
+                                 pDisplay->m_pSwapChain->SaveFramePng("ShowcaseLift.png");
+                }
+            }
+            if (nInPlay == nLiftPhase + kShowcaseLiftFrames)
+            {
+                // Onto the plate.
+                nHandPhase = nInPlay;
+                bHandBefore = ShowcaseHandHeld();
+                pPlayer->TeleportTo(SVec3(kShowcasePlate[0], kShowcasePlate[1], kShowcasePlate[2]));
             }
         }
         if (nInPlay >= kShowcaseGiveUpAt)
@@ -537,6 +571,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     LogPrintf("ShowcaseRun: hand-held rig before the plate %d, on it at %d (held %d, %.1f from the cart), off it "
               "(held %d, %.1f)\n",
               int(bHandBefore), nHandAt - nHandPhase, int(bHandHeld), double(fHandOn), int(bHandStill), double(fHandOff));
+    LogPrintf("ShowcaseRun: lift placed %d, player on it %d frames, feet from %.1f to %.1f\n", int(bLiftPlaced),
+              nOnLift, double(fLiftLow), double(fLiftHigh));
     // The level's trigger and the quest objective that names it.
     EXPECT_GE(nTriggers, 1) << "the flat block's trigger is active";
     EXPECT_FALSE(bInTriggerAtFire) << "the player by the fire stands outside the trigger";
@@ -561,5 +597,13 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(bHandSaved);
     if (bHandSaved)
         fs::copy_file(root / "Bin/ShowcaseHandCamera.png", keepHand, fs::copy_options::overwrite_existing);
+    // The lift carries the player standing on it.
+    ASSERT_GE(nLiftPhase, 0);
+    EXPECT_TRUE(bLiftPlaced) << "the level's placed-mesh file places the lift";
+    EXPECT_GT(nOnLift, kShowcaseLiftFrames / 2) << "the player stands on the lift's instance";
+    EXPECT_GT(fLiftHigh - fLiftLow, 80.0f) << "the lift carries him up and down";
+    EXPECT_TRUE(bLiftSaved);
+    if (bLiftSaved)
+        fs::copy_file(root / "Bin/ShowcaseLift.png", keepLift, fs::copy_options::overwrite_existing);
 }
 } // namespace
