@@ -159,7 +159,7 @@ bool WriteShowcaseObjects(const std::filesystem::path& root)
     const std::string sPlaced = (root / kShowcasePlacedMeshes).string();
     if (!WriteShowcaseLift(root))
         bOk = false;
-    if (!WritePlacedMeshes(sPlaced.c_str(), {plate, ShowcaseLift()}))
+    if (!WritePlacedMeshes(sPlaced.c_str(), {plate, ShowcaseLift(), ShowcaseRope()}))
     {
         std::fprintf(stderr, "sample data: cannot write the placed-mesh file (%s)\n", sPlaced.c_str());
         bOk = false;

@@ -1,10 +1,12 @@
 #include "game/levels/instances/LevelPlacedMeshes.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/render/frame/handoff/LevelRenderList.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -35,6 +37,23 @@ public:
 };
 
 std::unique_ptr<CLevelPlacedMeshes> s_pPlacedMeshes; // main thread
+
+// Spring chains of an animated placed mesh: the nodes whose names begin with the prefix form one chain in node
+// order, the first pinned to its animated bone, each later one hanging from the one before at most at its rest
+// distance from its parent, under gravity alone (no pull back to the pose), following the instance's moves.
+constexpr const char* kSpringBonePrefix = "SK_Spring";
+constexpr float kSpringNodeRadius = 4.0f;
+constexpr float kSpringGravity = 980.0f;  // units per second squared
+constexpr float kSpringStiffness = 0.0f;  // at or below 0.1 the nodes are not pulled to their bones
+constexpr float kSpringFollow = 1.0f;     // horizontal and vertical
+
+struct SPlacedSpringTuning
+{
+    float fGravity = kSpringGravity;
+    float fStiffness = kSpringStiffness;
+    float fFollowXZ = kSpringFollow;
+    float fFollowY = kSpringFollow;
+};
 
 bool ReadLine(const std::string& sLine, SPlacedMesh* pOut)
 {
@@ -102,7 +121,48 @@ struct CLevelPlacedMeshes::SEntry
     CPlacedMeshInstance instance;
     std::vector<int32_t> aNodeScripts; // the instance's per-node script volume ids point here
     CKelvarWorld* pWorld = nullptr;    // the world it joined
+    // Its spring chain's view of the instance and the tuning its nodes point at (none without spring bones).
+    std::unique_ptr<CMorvaSpringOwner> pSpringOwner;
+    SPlacedSpringTuning springTuning;
 };
+
+namespace
+{
+// The chain of the instance's spring bones, when it has two or more; the number of its nodes (0: none built).
+int32_t BuildSpringChain(CMorvaInstance& instance, std::unique_ptr<CMorvaSpringOwner>* ppOwner,
+                         const SPlacedSpringTuning& tuning)
+{
+    const int32_t nHierarchy = MeshGetHierarchy(instance.m_nMesh);
+    const int32_t nNodes = nHierarchy >= 0 ? HierarchyGetNodeCount(nHierarchy) : 0;
+    const MeshBoneRestPose* pRest = MeshGetRestPose(instance.m_nMesh);
+    std::vector<int32_t> aBones;
+    const size_t nPrefix = std::strlen(kSpringBonePrefix);
+    for (int32_t n = 0; n < nNodes && n < MeshGetBoneCount(instance.m_nMesh); ++n)
+        if (const char* pName = NameFromId(HierarchyGetNodeNameId(nHierarchy, n));
+            pName && std::strncmp(pName, kSpringBonePrefix, nPrefix) == 0)
+            aBones.push_back(n);
+    if (aBones.size() < 2 || !pRest)
+        return 0;
+    CSpringChainSet* pSet = instance.GetSpringChains();
+    *ppOwner = std::make_unique<CMorvaSpringOwner>(&instance);
+    SSpringChain* pChain = pSet ? pSet->AddChain(ppOwner->get(), int32_t(aBones.size())) : nullptr;
+    if (!pChain)
+        return 0;
+    for (size_t i = 0; i < aBones.size(); ++i)
+    {
+        SSpringNode& node = pChain->m_aNodes[i];
+        node.m_nBone = aBones[i];
+        node.m_fRadius = i == 0 ? 0.0f : kSpringNodeRadius;
+        const float* t = pRest[aBones[i]].m_vTranslation;
+        node.m_fLength = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        node.m_pGravity = &tuning.fGravity;
+        node.m_pStiffness = &tuning.fStiffness;
+        node.m_pFollowXZ = &tuning.fFollowXZ;
+        node.m_pFollowY = &tuning.fFollowY;
+    }
+    return int32_t(aBones.size());
+}
+} // namespace
 
 CLevelPlacedMeshes::CLevelPlacedMeshes() = default;
 
@@ -171,6 +231,10 @@ int32_t CLevelPlacedMeshes::Load(const char* pLevelPath)
             pWorld->LinkPlacedInstance(&instance, &vLookup);
         }
         instance.m_vPosition = SVec3(mesh.aPosition[0], mesh.aPosition[1], mesh.aPosition[2]);
+        // An animated mesh's spring bones hang as a chain from where it stands.
+        if (bAnimated)
+            if (const int32_t nSpring = BuildSpringChain(instance, &pEntry->pSpringOwner, pEntry->springTuning))
+                LogPrintf("Placed meshes: %s hangs a spring chain of %d bones\n", mesh.sMesh.c_str(), nSpring);
         instance.m_nBuildFrame = -1;
         instance.m_nBoundsFrame = -2;
         if (CLevelRenderList* pList = CLevelRenderList::Get())

@@ -7,8 +7,9 @@
 //
 // The file is text, one mesh a line: "<mesh path> <x> <y> <z> <turn in degrees> <node count> <id>...", then
 // optionally "anim <animation path>": the instance plays that file's first animation in a loop, so its nodes
-// (and the collision nodes on them) move, a lift or a moving platform that carries who stands on it; lines that
-// are empty or start with '#' are skipped. A line that does not read is logged and skipped, the
+// (and the collision nodes on them) move, a lift or a moving platform that carries who stands on it, and its
+// nodes named "SK_Spring..." hang, in node order, as one spring chain from the first of them; lines that are empty
+// or start with '#' are skipped. A line that does not read is logged and skipped, the
 // others load. The level load places the meshes once the level's instances exist: each joins the world's
 // instance table and its queries (where characters stand on it and walkers meet it), and the level's render
 // list; the level close takes them out again. Main thread only.

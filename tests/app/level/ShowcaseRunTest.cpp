@@ -14,7 +14,8 @@
 // in by the fire; the showcase's quest, whose one objective is the player in that trigger, is then given to the
 // quest tracker as a session's spawn gives it its quest, and the tracker finds him there and marks the
 // objective done ("ShowcaseTrigger.png"). Then he stands on the showcase's lift, a placed mesh whose animation
-// raises and lowers its slab: it carries him up and down ("ShowcaseLift.png", at the top). Last, he steps onto
+// raises and lowers its slab: it carries him up and down ("ShowcaseLift.png", at the top); beside it the rope,
+// whose bones stood level out from its post at rest, hangs from the post's top as a spring chain. Last, he steps onto
 // the showcase's plate: the level's script hands the view to a hand-held rig behind the cart, 300 units from it
 // ("ShowcaseHandCamera.png"); stepping off restores the rig's own 400.
 #include "app/AppTestSupport.h"
@@ -286,6 +287,9 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     float fLiftLow = 1e9f, fLiftHigh = -1e9f;
     bool bLiftPlaced = false, bLiftSaved = false;
     const fs::path keepLift = fs::current_path() / "ShowcaseLift.png";
+    // The rope's bone heights (post, then the five spring bones) when the lift phase ends; -1 unread.
+    float afRope[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t nRopeChains = -1;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -484,6 +488,12 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             }
             if (nInPlay == nLiftPhase + kShowcaseLiftFrames)
             {
+                if (CMorvaInstance* pRope = pPlaced ? pPlaced->GetAt(2) : nullptr)
+                {
+                    nRopeChains = pRope->HasSpringChains() ? pRope->GetSpringChains()->GetChainCount() : 0;
+                    for (int32_t b = 0; b < 6 && pRope->m_pBoneMatrices && b < pRope->m_nMatrixCount; ++b)
+                        afRope[b] = pRope->m_pBoneMatrices[size_t(b) * 12 + 7] - pRope->m_vPosition.y;
+                }
                 // Onto the plate.
                 nHandPhase = nInPlay;
                 bHandBefore = ShowcaseHandHeld();
@@ -573,6 +583,9 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
               int(bHandBefore), nHandAt - nHandPhase, int(bHandHeld), double(fHandOn), int(bHandStill), double(fHandOff));
     LogPrintf("ShowcaseRun: lift placed %d, player on it %d frames, feet from %.1f to %.1f\n", int(bLiftPlaced),
               nOnLift, double(fLiftLow), double(fLiftHigh));
+    LogPrintf("ShowcaseRun: rope chains %d, bone heights %.1f %.1f %.1f %.1f %.1f %.1f\n", nRopeChains,
+              double(afRope[0]), double(afRope[1]), double(afRope[2]), double(afRope[3]), double(afRope[4]),
+              double(afRope[5]));
     // The level's trigger and the quest objective that names it.
     EXPECT_GE(nTriggers, 1) << "the flat block's trigger is active";
     EXPECT_FALSE(bInTriggerAtFire) << "the player by the fire stands outside the trigger";
@@ -603,6 +616,11 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_GT(nOnLift, kShowcaseLiftFrames / 2) << "the player stands on the lift's instance";
     EXPECT_GT(fLiftHigh - fLiftLow, 80.0f) << "the lift carries him up and down";
     EXPECT_TRUE(bLiftSaved);
+    // The rope hangs: its first spring bone stays on the post's top, the last falls well below it.
+    EXPECT_EQ(nRopeChains, 1) << "the rope's spring bones make one chain";
+    EXPECT_NEAR(afRope[1], 150.0f, 1.0f) << "the chain's first bone is pinned to the post's top";
+    EXPECT_LT(afRope[5], 150.0f - 60.0f) << "the rope's end hangs below the post's top";
+    EXPECT_GT(afRope[5], 150.0f - 4 * 30.0f - 1.0f) << "no further than the rope's length";
     if (bLiftSaved)
         fs::copy_file(root / "Bin/ShowcaseLift.png", keepLift, fs::copy_options::overwrite_existing);
 }
