@@ -10,7 +10,7 @@
 #include "tools/sample_data/KitItemLooks.h"
 #include "tools/sample_data/SampleInteractions.h"
 #include "tools/sample_data/ShowcaseLevel.h"
-#include "tools/sample_data/ShowcaseTrigger.h"
+#include "tools/sample_data/showcase/ShowcaseTrigger.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"

@@ -10,7 +10,7 @@
 #include "engine/render/lights/LightFile.h"
 #include "game/levels/instances/LevelPlacedMeshes.h"
 #include "tools/sample_data/CampWell.h"
-#include "tools/sample_data/ShowcaseLift.h"
+#include "tools/sample_data/showcase/ShowcaseLift.h"
 
 namespace SampleData
 {

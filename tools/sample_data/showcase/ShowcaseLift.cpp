@@ -1,4 +1,4 @@
-#include "tools/sample_data/ShowcaseLift.h"
+#include "tools/sample_data/showcase/ShowcaseLift.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/sample_data/ShowcaseTrigger.h"
+#include "tools/sample_data/showcase/ShowcaseTrigger.h"
 
 #include <cstdio>
 #include <string>
@@ -82,7 +82,12 @@ SQuestGiverData ShowcaseTriggerQuest()
 {
     SQuestElementData target{"Target", {{"ID", "ID_PLAYER"}, {"TriggerID", kShowcaseTriggerId}}, "", {}};
     SQuestElementData stand{"Trigger", {{"ID", "1"}}, "", {target}};
-    SQuestElementData quest{"Quests", {{"QuestID", kShowcaseTriggerQuest}, {"RaidID", kCampRaidId}}, "", {stand}};
+    SQuestElementData quest{"Quests",
+                            {{"QuestID", kShowcaseTriggerQuest},
+                             {"RaidID", kCampRaidId},
+                             {"QuestTextTitleID", kShowcaseTriggerQuestTitle}},
+                            "",
+                            {stand}};
     SQuestGiverData giver;
     giver.sGiver = kShowcaseQuestGiver;
     giver.quests.push_back(quest);

@@ -24,6 +24,7 @@ inline constexpr float kShowcaseTriggerCentre[3] = {800.0f, 100.0f, -750.0f};
 inline constexpr float kShowcaseTriggerHalf = 100.0f;
 inline constexpr const char* kShowcaseTriggerQuest = "QUEST_ID_SHOWCASE_HERB";
 inline constexpr const char* kShowcaseQuestGiver = "NPC_SHOWCASE_GUIDE";
+inline constexpr const char* kShowcaseTriggerQuestTitle = "TXT_QUEST_SHOWCASE_HERB_TITLE";
 
 // Writes the trigger's mesh (both forms) and its group file under root; false (with a line on the standard
 // error stream) when one cannot be written.
