@@ -68,6 +68,9 @@
 #include "engine/foundation/core/EngineModules.h"
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/debug/DebugText.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/npc/character/GameEntityCharacter.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptVolumeEvents.h"
 #include "engine/media/script/ScriptProgram.h"
@@ -102,6 +105,18 @@ namespace
 {
 // The brightness option (-60..+60) moves the scene's luminosity around its neutral 100 percent.
 constexpr float kNeutralLuminosity = 100.0f;
+
+// The NPC information overlay (F6): a line at a point of the display, in the debug font, opaque.
+void DrawNpcOverlayLine(float x, float y, uint8_t r, uint8_t g, uint8_t b, const char* pText)
+{
+    int32_t w = 640, h = 480;
+    if (CKelvarCamera::GetEnvironment().m_pDisplaySize)
+        CKelvarCamera::GetEnvironment().m_pDisplaySize(&w, &h);
+    if (w <= 0 || h <= 0)
+        return;
+    const uint32_t nColour = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    DrawDebugConsoleText(x / float(w), y / float(h), 8.0f, nColour, "%s", pText);
+}
 } // namespace
 
 class CMainGame::COptionsTarget : public IPlayerOptionsTarget
@@ -170,6 +185,7 @@ CMainGame::CMainGame()
     InstallSessionHitServices();
     CDynamicPhysicInstances::InstallSessionHooks();
     InstallNpcDescriptionTable();
+    CGameEntity_Character::SetOverlayPrinter(&DrawNpcOverlayLine);
     CPersonnage::InstallInSession();
     InstallCustomisationPreview();
     CGameComponent_MovableObject::InstallInSession();
@@ -211,6 +227,7 @@ CMainGame::~CMainGame()
     // does it too; a game may end with its level open).
     FreeFireBarrelPool();
     CPersonnage::UninstallFromSession();
+    CGameEntity_Character::SetOverlayPrinter(nullptr);
     UninstallPlayerShell();
     UninstallPlayerLevelQueries();
     UninstallOptionsScreens();

@@ -81,6 +81,7 @@ public:
 
     static constexpr float kMaxFrameTime = 0.1f;  // seconds; longer or non-positive frames count this
     static constexpr int kLanguageUnset = 12;
+    static constexpr int kLanguageThai = 10;
 
     CMainGame();
     ~CMainGame();

@@ -223,6 +223,10 @@ void InstallFrontDoorHooks()
             pGame->FadeFromColor(fSeconds, 0x000000u);
     };
     shell.pfnGetMainState = [] { return MainGameGetState(); };
+    shell.pfnIsThaiLanguage = [] {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->GetLanguageIndex() == CMainGame::kLanguageThai;
+    };
     shell.pfnSteadySeconds = [] { return GetSystemTimeSeconds(); };
     shell.pfnTitleMenu = &ChooseTitleMenu;
     shell.pfnSetSaveNames = [](int32_t nCamp) {

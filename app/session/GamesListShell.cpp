@@ -169,6 +169,9 @@ void InstallGamesListShell()
         return Network::CLobbyController::Get().CreateLobby(&Network::Game::Get(), static_cast<int32_t>(nSaveId));
     };
     hooks.pfnRestartLobbies = [] { Network::CLobbyController::Get().Restart(); };
+    // Leaving the lobby drops every peer link; a game in no room any more closes its connection.
+    Network::Game::Get().m_pDisconnectAll = [] { GamesListConnection()->DisconnectAll(); };
+    Network::Game::Get().m_pCloseConnection = [] { GamesListConnection()->Close(); };
     hooks.pfnHost = [](int32_t nWebId) {
         // The host admits the joining players with their rights on this camp.
         Network::CNetworkRights::Get().SetRightsService(&s_CloudRights);

@@ -5,6 +5,7 @@
 // [SECTION] applying to the paddle manager
 // [SECTION] the shell's input steps
 #include "app/session/PlayerControls.h"
+#include "online/account/AccountManager.h"
 
 #include "app/session/ControlsDefaults.h"
 
@@ -494,6 +495,26 @@ namespace
 std::unique_ptr<CPaddleManager> s_pOwnedManager; // made by CreatePlayerInput (main thread)
 } // namespace
 
+namespace
+{
+int32_t s_nInputConfigChanged = 0; // main thread: set by every change of the device order
+
+// The device order changed (the press-start screen put its device first): the controls are written and
+// applied to the devices again.
+void OnDeviceOrderChanged()
+{
+    s_nInputConfigChanged = 1;
+    if (!GetControls().Save())
+        LogPrintf("Controls: the new device order could not be written, the previous file is kept\n");
+    GetControls().Apply(true);
+}
+} // namespace
+
+bool IsInputConfigChanged()
+{
+    return s_nInputConfigChanged != 0;
+}
+
 void CreatePlayerInput(const char* pDataFolder)
 {
     if (!InputSystemCreatePC())
@@ -511,6 +532,8 @@ void CreatePlayerInput(const char* pDataFolder)
     FillDefaultPadLayout(GetControls().m_Live.m_Pad);
     if (!GetControls().Load())
         LogPrintf("Controls: the default controls are used\n");
+    CAccountManager::SetInputConfigHandler(&OnDeviceOrderChanged);
+    s_nInputConfigChanged = 1; // the start-up's apply step applies them
 }
 
 bool PollPlayerInput(float fFrameSeconds, bool bWindowActive)
@@ -531,5 +554,8 @@ bool PollPlayerInput(float fFrameSeconds, bool bWindowActive)
 
 void DestroyPlayerInput()
 {
+    const CAccountManager::FInputConfigChanged pfn = CAccountManager::SetInputConfigHandler(nullptr);
+    if (pfn != &OnDeviceOrderChanged)
+        CAccountManager::SetInputConfigHandler(pfn); // another owner's handler stays
     s_pOwnedManager.reset();
 }

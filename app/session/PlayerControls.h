@@ -114,5 +114,9 @@ void CreatePlayerInput(const char* pDataFolder);
 // otherwise only every keyboard's state is shifted (current to previous, current and pressed cleared).
 // Nothing while the menu framework shows its input-holding warning; false then.
 bool PollPlayerInput(float fFrameSeconds, bool bWindowActive);
+// Whether the input configuration changed since start-up: set when the controls are created and each time
+// the device order changes (the press-start screen puts its device first), which also writes the controls
+// file and applies the controls again.
+bool IsInputConfigChanged();
 // Shutdown: destroys the paddle manager made by CreatePlayerInput and its devices.
 void DestroyPlayerInput();

@@ -35,6 +35,9 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/network/EventRecord.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/npc/behaviours/NpcFollow.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
@@ -848,6 +851,51 @@ void InstallPlayerShell()
     };
     chat.pfnActionPressure = [](int32_t nAction) {
         return PadGoalPressure(CGameMenu::GetActiveController(), nAction);
+    };
+    // The companions: listed characters whose map-and-follow flags (draw message 74) mark them, with their
+    // squared distance from the sender.
+    chat.pfnCompanions = [](int32_t nSender, CHUDRadialChat::SCompanion* pOut, int32_t nCapacity) {
+        CGameEntityManager* pManager = CGameEntityManager::Get();
+        CGameEntity* pSender = pManager ? pManager->FindByNetworkId(nSender) : nullptr;
+        if (!pSender)
+            return int32_t(0);
+        SEntityPosition from;
+        pSender->GetPosition(&from);
+        int32_t n = 0;
+        for (int32_t i = 0; i < CCharacterMessage::GetListedCount() && n < nCapacity; ++i)
+        {
+            CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
+            if (!pCharacter || pCharacter == pSender || pCharacter->GetEntityType() < kEntityTypeNpcFirst)
+                continue;
+            uint8_t aFlags[8] = {};
+            pCharacter->SendDrawMessage(e_DrawFollowState, aFlags, int32_t(sizeof(aFlags)));
+            if (!aFlags[0])
+                continue;
+            float at[3] = {};
+            pCharacter->GetPosition(at);
+            const float dx = at[0] - from.x, dy = at[1] - from.y, dz = at[2] - from.z;
+            pOut[n].nNetworkId = pCharacter->GetNetworkId();
+            pOut[n++].fDistanceSq = dx * dx + dy * dy + dz * dz;
+        }
+        return n;
+    };
+    chat.pfnHighlightCompanion = [](int32_t nNetworkId) {
+        if (CGameEntityManager* pManager = CGameEntityManager::Get())
+            if (CGameEntity* pCompanion = pManager->FindByNetworkId(nNetworkId))
+                pCompanion->SendDrawMessage(CHUDRadialChat::kMessageHighlightTarget, nullptr, 0);
+    };
+    // Follow me carries the sender's network id; stay carries nothing.
+    chat.pfnSendCompanionEvent = [](int32_t nNetworkId, uint16_t nEvent, bool bWithSender, int32_t nSender) {
+        if (bWithSender)
+        {
+            SFollowOrderEvent order;
+            order.nPlayer = nSender;
+            const NetworkRecord::COutgoing out(order);
+            CGameEntity::SendNetworkEvent(nNetworkId, nEvent, out.List(), true, false);
+            return;
+        }
+        Network::PackList none;
+        CGameEntity::SendNetworkEvent(nNetworkId, nEvent, &none, true, false);
     };
     s_PreviousChatHooks = CHUDRadialChat::SetShellHooks(chat);
     CHUDNotifications::SPresenceHooks presence;

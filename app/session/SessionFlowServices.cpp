@@ -5,6 +5,11 @@
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/RaidInfo.h"
 #include "net/object/NetworkLayer.h"
+#include "app/level/LoadingScreenThread.h"
+#include "game/entities/network/EntityDispatcher.h"
+#include "net/session/NetworkRights.h"
+#include "net/session/NetworkSessions.h"
+#include "online/http/SaveHttp.h"
 
 namespace
 {
@@ -137,8 +142,39 @@ CGameDataQuests& GetGameDataQuests()
     return s_quests;
 }
 
+void OnLocalHostChange(bool bBecameHost)
+{
+    const int32_t nCloud = SaveHTTP::GetState();
+    if (!bBecameHost)
+    {
+        // A host of the cloud camp hands its lock on; a player that only held a token has nothing to stop.
+        if (SaveHTTP::IsShortState(nCloud))
+            return;
+        LogPrintf("#(%0.3f) [Session] No Longer HOST\n", GetNetworkTime());
+        SaveHTTP::Stop();
+        return;
+    }
+    if (GetLocalPeerId() != Network::kPeerNone)
+    {
+        const char* pName = SaveHTTP::GetStateName(nCloud);
+        LogPrintf("#(%0.3f) [Session] Become HOST, saveHTTP status %s\n", GetNetworkTime(), pName ? pName : "");
+    }
+    if (!SaveHTTP::IsShortState(nCloud))
+        return;
+    // A player of the cloud camp takes it over: it dispatches the entity ids, holds the camp's lock, brings
+    // the camp down and asks everybody's rights again.
+    if (GetLoaderFlags().bLoadDone.load())
+        if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
+            pDispatcher->Update(true);
+    LogPrintf("#(%0.3f) [Session] Become HOST SaveHTTP::IsInShortLoop is over\n", GetNetworkTime());
+    SaveHTTP::StartHosting(SCloudLock{});
+    SaveHTTP::Download();
+    Network::CNetworkRights::Get().FlagAllForFetch();
+}
+
 void InstallSessionServices(CMainGame& game, const CGameDataXML* pGameData)
 {
+    Network::CNetworkSessions::SetHostChangeHandler(&OnLocalHostChange);
     GetGameDataQuests().SetGameData(pGameData);
     game.SetSessionServices(&GetNetworkSessionTables(), &GetGameDataQuests());
 }

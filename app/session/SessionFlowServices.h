@@ -44,3 +44,7 @@ private:
 CNetworkSessionTables& GetNetworkSessionTables();
 CGameDataQuests& GetGameDataQuests();
 
+// The local player became HOST (true) or stopped being it: a player of a cloud camp in the cloud save's
+// short states takes the camp over (dispatcher, lock, download, everybody's rights fetched again); a
+// host that is no longer one stops the cloud save, which hands the lock on.
+void OnLocalHostChange(bool bBecameHost);

@@ -27,6 +27,7 @@
 #include "online/account/CheatModes.h"
 #include "online/account/SaveXMLManager.h"
 #include "online/http/HttpClient.h"
+#include "online/http/HttpHelper.h"
 #include "online/http/SaveHttp.h"
 #include "online/chat/TwitchManager.h"
 #include "platform/window/CloseSignalsPC.h"
@@ -102,7 +103,7 @@ void Shutdown()
     SaveHTTP::SetHooks({}); // the game's answers go with it
     CHttpClient::Free(&g_pTwitchHttpClient);
     CHttpClient::Free(&g_pStatsHttpClient);
-    CHttpClient::Free(&g_pSaveHttpClient);
+    HTTPHelper::Shutdown();
     NetworkShutdown();
     SteamApiShutdown();
     SelectSocketManager(e_SocketManagerPlain); // Steam's sockets go with Steam
@@ -236,7 +237,7 @@ int GameMain(const SGameStartup& startup)
     // 8-12: network, HTTP clients, cloud-save host, timing counters.
     NetworkInit(kNetworkPeers);
     CHttpClient::CreateOnce(&g_pStatsHttpClient, kHttpConnections, "stats");
-    CHttpClient::CreateOnce(&g_pSaveHttpClient, kHttpConnections, "save");
+    HTTPHelper::Init(static_cast<uint32_t>(kHttpConnections)); // the cloud-save client, with its debug-menu settings
     CHttpClient::CreateOnce(&g_pTwitchHttpClient, kHttpConnections, "twitch");
     ReadAccessPoint(kAccessPointName);
     // Saves are written behind the frame from now on.

@@ -118,7 +118,7 @@ struct SLanguage
 constexpr SLanguage kLanguages[] = {
     {"english", 0, ".eng"}, {"french", 1, ".fre"},   {"german", 3, ".ger"},    {"italian", 4, ".ita"},
     {"spanish", 2, ".spa"}, {"russian", 6, ".rus"},  {"japanese", 5, ".jap"},  {"schinese", 7, ".sch"},
-    {"brazilian", 8, ".por"}, {"koreana", 9, ".kor"}, {"thai", 10, ".tha"},    {"turkish", 11, ".tur"},
+    {"brazilian", 8, ".por"}, {"koreana", 9, ".kor"}, {"thai", CMainGame::kLanguageThai, ".tha"},    {"turkish", 11, ".tur"},
 };
 
 constexpr const char* kMusicFiles[CMainGame::kMusicTracks] = {
@@ -367,11 +367,16 @@ bool CMainGame::Init(const SDisplaySettings& display)
         StringAppendBounded(certificate, sizeof(certificate), "root.crt");
         if (g_pSaveHttpClient)
             g_pSaveHttpClient->SetCertificateFile(certificate);
-        // The cloud deltas' reference saves lie in the data folder; whether the service answers is only
-        // logged: nothing waits for it.
-        char dataFolder[260];
-        CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
-        SaveHTTP::SetReferenceFolder(dataFolder);
+        // The cloud deltas' reference saves lie in the documents folder of the data folder; whether the
+        // service answers is only logged: nothing waits for it.
+        char referenceFolder[CGameConfig::kPathCapacity];
+        CGameConfig::GetDataFolder(referenceFolder, sizeof(referenceFolder));
+        {
+            char documents[CGameConfig::kPathCapacity];
+            CGameConfig::GetDocumentsFolder(documents, sizeof(documents));
+            StringAppendBounded(referenceFolder, sizeof(referenceFolder), documents);
+        }
+        SaveHTTP::SetReferenceFolder(referenceFolder);
         // The camp's metadata carries the camp's level (the games list shows it and starts the camp's
         // quests from it); the other questions keep their answers from the live connection and the saves.
         SaveHTTP::SHooks cloudHooks;
@@ -587,8 +592,9 @@ bool CMainGame::Init(const SDisplaySettings& display)
     CProgressTable::Create();
     InstallMenuPointerHooks();
     LogLoadingTime("apres InitMenu");
-    // The statistics' survey of this machine and of the language the resources were chosen in.
-    RunHardwareSurvey(&CStatsSteam::Get(), m_nLanguageIndex);
+    // The statistics' survey of this machine and of the language the resources were chosen in, taken at
+    // every title screen's statistics start.
+    InstallHardwareSurvey(m_nLanguageIndex);
 
     // 27: the warm-up pass.
     WarmUpWorld();

@@ -208,6 +208,17 @@ void RunHardwareSurvey(CStatsSteam* pStats, int32_t nLanguageIndex)
 
 namespace
 {
+int32_t s_nSurveyLanguage = 0; // main thread
+} // namespace
+
+void InstallHardwareSurvey(int32_t nLanguageIndex)
+{
+    s_nSurveyLanguage = nLanguageIndex;
+    CStatsSteam::SetSystemSurvey([](CStatsSteam& stats) { RunHardwareSurvey(&stats, s_nSurveyLanguage); });
+}
+
+namespace
+{
 class CSessionRewards final : public Network::ISessionRewards
 {
 public:

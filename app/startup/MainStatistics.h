@@ -62,6 +62,9 @@ constexpr const char* kInternalBranchWord = "internal_test";
 void RunHardwareSurvey(CStatsSteam* pStats, const SHardwareFacts& facts);
 // Reads the machine, then runs the survey.
 void RunHardwareSurvey(CStatsSteam* pStats, int32_t nLanguageIndex);
+// The survey of this machine in the language the resources were chosen in, run at the end of every
+// statistics session start (the title screen's).
+void InstallHardwareSurvey(int32_t nLanguageIndex);
 
 // A session finished together (the session tables' reward): the statistic it counts and the
 // achievement it awards.

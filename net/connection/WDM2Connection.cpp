@@ -10,6 +10,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "platform/process/CallTrace.h"
 #include "net/lobby/FriendHelper.h"
+#include "net/lobby/LobbyController.h"
+#include "net/lobby/RoomEvents.h"
 #include "net/lobby/MatchMaking.h"
 #include "net/socket/NetworkBuffer.h"
 #include "net/session/NetworkCampParams.h"
@@ -824,7 +826,11 @@ void CWDM2Connection::WriteRespHost(INetworkBufferOut& out, uint32_t)
 void CWDM2Connection::WriteInit(INetworkBufferOut& out, uint32_t nSlot)
 {
     LogPrintf("%.3f, WriteInit %s %d\n", Now(), SteamIdText(m_aIdentities[nSlot].nSteamId), m_aIdentities[nSlot].nOwner);
-    out.WriteByte(m_aIdentities[nSlot].nOwner).WriteInt(Now()).WriteInt(CountReadyPlayers()).WriteInt64(0);
+    // The host's lobby (request slot 0) travels with it, so that a player linked straight to the host
+    // enters the lobby too.
+    const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    const uint64_t nLobby = pRoom ? pRoom->GetId() : 0;
+    out.WriteByte(m_aIdentities[nSlot].nOwner).WriteInt(Now()).WriteInt(CountReadyPlayers()).WriteInt64(int64_t(nLobby));
 }
 
 void CWDM2Connection::ReadInit(INetworkBufferIn& in, uint32_t nSlot)
@@ -849,6 +855,15 @@ void CWDM2Connection::ReadInit(INetworkBufferIn& in, uint32_t nSlot)
     m_Local.nOwner = nOwner;
     SetNetworkTime(fHostTime);
     m_nExpectedOwners = uint32_t(nCount);
+    // A player that came without the lobby (a direct link, an invitation's Steam id) enters the host's.
+    bool bInLobby = false;
+    for (int32_t i = 0; i < int32_t(MatchMaking::kRequestSlots); ++i)
+        bInLobby = bInLobby || MatchMaking::Room::GetSession(i) != nullptr;
+    if (nLobby != 0 && !bInLobby)
+    {
+        LogPrintf("ReadInit: joining the host's lobby %llu\n", static_cast<unsigned long long>(nLobby));
+        CLobbyController::Get().JoinLobby(&Game::Get(), uint64_t(nLobby));
+    }
     const float fNow = Now();
     for (uint32_t i = 0; i < GetSlotCount(); ++i)
         if (IsPeerActive(i) || i == nSlot)

@@ -1,6 +1,7 @@
 #include "net/lobby/LobbyController.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "net/lobby/RoomEvents.h"
 #include "platform/steam/SteamPC.h"
 #include "platform/process/CallTrace.h"
 
@@ -8,10 +9,10 @@ namespace Network
 {
 namespace
 {
-// The room of the running session (the room events' room) holds the lobby the game is in.
+// The game is in a room while the room events hold one (the session's room record follows them).
 bool InRoom()
 {
-    return MatchMaking::Room::GetSession() != nullptr;
+    return Game::Get().IsInRoom() || MatchMaking::Room::GetSession() != nullptr;
 }
 } // namespace
 
@@ -49,6 +50,8 @@ void CLobbyController::Restart()
 {
     TraceCall("CLobbyController::Restart");
     ++m_nRestartCalls;
+    // The lobby is left first: the way offline waits until the game is in no room.
+    Game::Get().LeaveRoom();
     m_nMode = e_ModeGoingOffline;
 }
 

@@ -99,6 +99,8 @@ void AnnounceAddress(SRequestSlot& slot, const User::MemberInfoSteam& member)
         slot.pEvents->OnMemberAddress(slot.room, member.nSteamId, true, member.sAddress, 0, 1);
 }
 
+// LobbyCreated_t: the lobby made, its data written, the slot in it. The creator's entering comes with the
+// enter notice that follows.
 void OnCreated(const SSteamLobbyEvent& event)
 {
     SRequestSlot* pSlot = SlotOfCall(event.nCall);
@@ -106,11 +108,12 @@ void OnCreated(const SSteamLobbyEvent& event)
         return;
     SRequestSlot& slot = *pSlot;
     slot.bBusy = false;
-    if (event.nResult != 1 || event.nLobby == 0)
+    if (event.bNoData || event.nResult != 1 || event.nLobby == 0)
     {
         slot.nState = SRequestSlot::e_Free;
         SetStatus(slot, 3);
-        ReportFailure("SteamMatchmaking()->CreateLobby", event.nLobby == 0 && event.nResult == 0 ? kErrorCreateMissing : event.nResult);
+        const bool bMissing = event.bNoData || (event.nLobby == 0 && event.nResult == 0);
+        ReportFailure("SteamMatchmaking()->CreateLobby", bMissing ? kErrorCreateMissing : event.nResult);
         return;
     }
     char sKey[32], sValue[kBinBufferBytes + 8];
@@ -129,12 +132,9 @@ void OnCreated(const SSteamLobbyEvent& event)
     slot.room.Refresh(event.nLobby);
     slot.nState = SRequestSlot::e_InLobby;
     SetStatus(slot, 2);
-    // The creator is the lobby's first member: it enters the lobby it made (as the owner, it has no owner's
-    // address to learn).
-    if (slot.pEvents)
-        slot.pEvents->OnEnter(slot.room);
 }
 
+// LobbyEnter_t of a join request: the slot in the lobby, or free again.
 void OnJoined(const SSteamLobbyEvent& event)
 {
     SRequestSlot* pSlot = SlotOfCall(event.nCall);
@@ -142,29 +142,58 @@ void OnJoined(const SSteamLobbyEvent& event)
         return;
     SRequestSlot& slot = *pSlot;
     slot.bBusy = false;
-    if (event.nResult != 1)
+    if (event.bNoData || event.nResult != 1)
     {
         slot.nState = SRequestSlot::e_Free;
         SetStatus(slot, 3);
-        ReportFailure("SteamMatchmaking()->OnLobbyJoin", kErrorJoinResponse + event.nResult);
+        ReportFailure("SteamMatchmaking()->OnLobbyJoin", event.bNoData ? kErrorJoinIo : kErrorJoinResponse + event.nResult);
         return;
     }
     slot.room.Refresh(event.nLobby);
     slot.nState = SRequestSlot::e_InLobby;
     SetStatus(slot, 2);
-    // Every lobby this user enters: the room learns of it, and a member that is not the owner learns the
-    // owner's address.
-    if (slot.pEvents)
+}
+
+// Every lobby this user enters, made or joined: the room's event manager learns of it, and a member that
+// is not the owner learns the owner's address.
+void OnLobbyEnter(const SSteamLobbyEvent& event)
+{
+    if (event.bNoData)
     {
-        slot.pEvents->OnEnter(slot.room);
-        const User::MemberInfoSteam* pOwner = slot.room.GetOwnerMember();
-        if (pOwner && pOwner != slot.room.GetLocalMember())
-            AnnounceAddress(slot, *pOwner);
+        ReportFailure("GlobalEventManager::OnLobbyEnter", kErrorEnterNoData);
+        return;
+    }
+    if (event.nResult != 1)
+    {
+        ReportFailure("SteamMatchmaking()->OnLobbyJoin", kErrorJoinResponse + event.nResult);
+        return;
+    }
+    SRequestSlot* pSlot = SlotOfLobby(event.nLobby);
+    if (!pSlot)
+    {
+        ReportFailure("GlobalEventManager::OnLobbyEnter no session", kErrorEnterNoSession);
+        return;
+    }
+    SRequestSlot& slot = *pSlot;
+    if (!slot.pEvents)
+        return;
+    slot.pEvents->OnEnter(slot.room);
+    const User::MemberInfoSteam* pOwner = slot.room.GetOwnerMember();
+    if (pOwner && pOwner != slot.room.GetLocalMember())
+    {
+        const int32_t nIndex = slot.room.FindMember(pOwner->nSteamId);
+        if (const User::MemberInfoSteam* pMember = nIndex >= 0 ? slot.room.GetMember(nIndex) : nullptr)
+            AnnounceAddress(slot, *pMember);
     }
 }
 
 void OnChatUpdate(const SSteamLobbyEvent& event)
 {
+    if (event.bNoData)
+    {
+        ReportFailure("SteamMatchmaking()->OnLobbyChatUpdate", kErrorChatNoData);
+        return;
+    }
     SRequestSlot* pSlot = SlotOfLobby(event.nLobby);
     if (!pSlot)
     {
@@ -179,23 +208,23 @@ void OnChatUpdate(const SSteamLobbyEvent& event)
     slot.room.Refresh(event.nLobby);
     if (!slot.pEvents)
         return;
-    const uint32_t kGone = 2 | 4 | 8 | 16;
+    const uint32_t kGone = e_LobbyLeft | e_LobbyDisconnected | e_LobbyKicked | e_LobbyBanned;
     if (event.nUser == SteamLocalUserId())
     {
-        if (event.nChange & (2 | 4))
+        if (event.nChange & (e_LobbyLeft | e_LobbyDisconnected))
             slot.pEvents->OnLeft(slot.room);
-        else if (event.nChange & (8 | 16))
+        else if (event.nChange & (e_LobbyKicked | e_LobbyBanned))
             slot.pEvents->OnRemoved(slot.room);
         return;
     }
-    if (event.nChange & 1)
+    if (event.nChange & e_LobbyEntered)
     {
         const int32_t nIndex = slot.room.FindMember(event.nUser);
         const User::MemberInfoSteam* pMember = nIndex >= 0 ? slot.room.GetMember(nIndex) : &changed;
         slot.pEvents->OnMemberEntered(slot.room, *pMember);
         AnnounceAddress(slot, *pMember);
     }
-    for (uint32_t nBit = 2; nBit <= 16; nBit <<= 1)
+    for (uint32_t nBit = e_LobbyLeft; nBit <= e_LobbyBanned; nBit <<= 1)
         if (event.nChange & kGone & nBit)
             slot.pEvents->OnMemberLeft(slot.room, changed);
 }
@@ -206,6 +235,7 @@ void OnLobbyEvent(void*, const SSteamLobbyEvent& event)
     {
     case e_SteamLobbyCreated: OnCreated(event); break;
     case e_SteamLobbyEntered: OnJoined(event); break;
+    case e_SteamLobbyEnterNotice: OnLobbyEnter(event); break;
     case e_SteamLobbyChat: OnChatUpdate(event); break;
     // A friend's invitation the user accepted: the game joins that lobby.
     case e_SteamLobbyJoinRequested: Network::OnJoinRequest(event.nLobby != 0, event.nLobby); break;
@@ -361,6 +391,17 @@ int32_t Room::InternalInfoRoom::GetNumMembers() const
 const User::MemberInfoSteam* Room::InternalInfoRoom::GetMember(int32_t nIndex) const
 {
     return nIndex >= 0 && nIndex < m_nMembers ? &m_aMembers[nIndex] : nullptr;
+}
+
+bool Room::AcceptSessionOfMember(uint64_t nUser)
+{
+    // P2PSessionRequest_t: a member of an entered lobby (among the room's first GetMemberLimit records) is
+    // accepted, so that what it sent before its link was taken reaches the listener; nobody else here.
+    bool bAccepted = false;
+    for (const SRequestSlot& slot : s_State.aSlots)
+        if (slot.nState != SRequestSlot::e_Free && !bAccepted && slot.room.FindMember(nUser) >= 0)
+            bAccepted = SteamAcceptP2PSessionWithUser(nUser);
+    return bAccepted;
 }
 
 bool Room::AcceptsSessionFrom(uint64_t nUser)
@@ -617,6 +658,24 @@ bool Room::Leave(uint64_t nLobbyId, int32_t* pStatus)
     if (slot.pEvents)
         slot.pEvents->OnLeft(slot.room);
     return true;
+}
+
+bool Room::RemoveMember(uint64_t nSteamId, bool bBan)
+{
+    bool bRemoved = false;
+    for (SRequestSlot& slot : s_State.aSlots)
+    {
+        if (slot.nState != SRequestSlot::e_InLobby || nSteamId == 0)
+            continue;
+        const User::MemberInfoSteam* pLocal = slot.room.GetLocalMember();
+        if (!pLocal || pLocal != slot.room.GetOwnerMember() || pLocal->nSteamId == nSteamId ||
+            slot.room.FindMember(nSteamId) < 0)
+            continue;
+        LogPrintf("MatchMaking: member %llu %s from lobby %llu\n", static_cast<unsigned long long>(nSteamId),
+                  bBan ? "banned" : "kicked", static_cast<unsigned long long>(slot.room.GetId()));
+        bRemoved = SteamRemoveLobbyMember(slot.room.GetId(), nSteamId, bBan) || bRemoved;
+    }
+    return bRemoved;
 }
 
 Room::InternalInfoRoom* Room::GetSession(int32_t nSlot)

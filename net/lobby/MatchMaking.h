@@ -27,6 +27,15 @@ constexpr uint32_t kErrorEnterNoSession = 0x80006;
 constexpr uint32_t kErrorChatNoData = 0x80007;
 constexpr uint32_t kErrorChatNoSession = 0x80008;
 constexpr uint32_t kErrorJoinResponse = 0x60000; // plus the response
+// A member's change in a lobby (LobbyChatUpdate_t), one bit each.
+enum ELobbyChange : uint32_t
+{
+    e_LobbyEntered = 1,
+    e_LobbyLeft = 2,
+    e_LobbyDisconnected = 4,
+    e_LobbyKicked = 8,
+    e_LobbyBanned = 16,
+};
 
 // Base64 with the standard alphabet and no "=" padding: the characters written (a 0 follows when there is
 // room), 0 when the text does not fit.
@@ -183,6 +192,12 @@ public:
     // (direct joins), otherwise only from a member of an entered lobby (the lobby's copy is read again
     // before a user is refused, so a member whose arrival is still on its way is not).
     static bool AcceptsSessionFrom(uint64_t nUser);
+    // A session request: accepted when the user is a member of a lobby of a request slot in use (true);
+    // the platform keeps anybody else's packets until the game answers them.
+    static bool AcceptSessionOfMember(uint64_t nUser);
+    // The owner's removal of a member from every lobby this peer owns and the member is in: kicked (it may
+    // join again) or banned (refused at its next joins). False when it is in none of them.
+    static bool RemoveMember(uint64_t nSteamId, bool bBan);
     // Every slot free (the lobbies are not left).
     static void ResetRequests();
     // Clears a slot's busy flag (the lobby controller's way back offline).

@@ -20,10 +20,13 @@ void Game::SetRoom(MatchMaking::Room::InternalInfoRoom* pRoom)
 {
     m_pRoom = pRoom;
     m_bInRoom = pRoom != nullptr;
+    // The running session's room record (what the shell reads of the lobby) follows the room held here.
+    MatchMaking::Room::SetSession(pRoom ? pRoom->GetId() : 0);
     if (pRoom)
     {
         m_nLeaveStatus = 0;
         m_nMembers = pRoom->GetNumMembers();
+        SyncPeers();
         return;
     }
     m_nMembers = 0;
@@ -47,14 +50,22 @@ void Game::OnLeft(MatchMaking::Room::InternalInfoRoom&)
     SetRoom(nullptr);
 }
 
+void Game::SyncPeers()
+{
+    if (MatchMaking::Room* pSession = MatchMaking::Room::GetSession())
+        pSession->m_nPeers = m_nMembers > 1 ? m_nMembers - 1 : 0;
+}
+
 void Game::OnMemberEntered(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam&)
 {
     ++m_nMembers;
+    SyncPeers();
 }
 
 void Game::OnMemberLeft(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam&)
 {
     --m_nMembers;
+    SyncPeers();
 }
 
 void Game::OnRemoved(MatchMaking::Room::InternalInfoRoom&)

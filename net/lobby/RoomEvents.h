@@ -43,6 +43,8 @@ public:
 
 private:
     void SetRoom(MatchMaking::Room::InternalInfoRoom* pRoom);
+    // The session's room record counts the other members as its peers.
+    void SyncPeers();
 
     bool m_bRemoved = false;
     bool m_bInRoom = false;

@@ -6,6 +6,7 @@
 #include "net/object/NetworkObjectManager.h"
 #include "net/session/NetworkSessions.h"
 #include "net/connection/WDM2Connection.h"
+#include "net/lobby/MatchMaking.h"
 #include "platform/process/CallTrace.h"
 
 namespace Network
@@ -47,6 +48,11 @@ public:
         CWDM2Connection* pLive = CWDM2Connection::GetLive();
         if (pInfo && pLive && pInfo->nChannel < CWDM2Connection::kMaxAddress)
             pLive->KickClient(pInfo->nChannel, static_cast<CWDM2Connection::EKickReason>(nKickReason));
+    }
+    void RemoveFromLobby(uint8_t nOwner, bool bBanned) override
+    {
+        if (const CWDM2Connection::SPlayerInfo* pInfo = CWDM2Connection::GetPlayerInfo(nOwner))
+            MatchMaking::Room::RemoveMember(pInfo->nSteamId, bBanned);
     }
     bool IsCampPublic() const override { return (CNetworkCampParams::GetParams().nPublic & 0xFF) != 0; }
     bool IsLocalHost() const override
@@ -199,6 +205,8 @@ void CNetworkRights::RemovePlayerRights(uint8_t nOwner)
     {
         LogPrintf("%.3f KickClient RemovePlayerRights\n", Now());
         Connection().Kick(nOwner, kKickKick);
+        // A member no longer of a private camp may still be let in again: kicked from the lobby.
+        Connection().RemoveFromLobby(nOwner, false);
     }
 }
 
@@ -231,6 +239,8 @@ void CNetworkRights::ChangePlayerRights(int nIndex, uint8_t nOwner, const SRight
     {
         LogPrintf("%.3f KickClient %s\n", Now(), szChange);
         Connection().Kick(nOwner, kKickKick);
+        // A player who may no longer read the camp is banned from its lobby as well.
+        Connection().RemoveFromLobby(nOwner, true);
     }
 }
 

@@ -74,6 +74,9 @@ public:
     virtual bool FindBySteamId(uint64_t nSteamId, SPlayer& player) const = 0;
     virtual void ContinueConnection(uint8_t nOwner, bool bAllow, int32_t nKickReason) = 0;
     virtual void Kick(uint8_t nOwner, int32_t nKickReason) = 0;
+    // The player leaves the lobby this peer owns, kicked (it may come back) or banned (its next joins of
+    // the lobby are refused); nothing when this peer owns no lobby the player is in.
+    virtual void RemoveFromLobby(uint8_t nOwner, bool bBanned) = 0;
     virtual bool IsCampPublic() const = 0;
     virtual bool IsLocalHost() const = 0;
     virtual uint8_t GetHostOwner() const = 0;

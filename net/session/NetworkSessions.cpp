@@ -864,17 +864,21 @@ void CNetworkSessions::CheckHostChange(int32_t nIndex)
     if (present.IsEmpty() || present.nOwner != LocalOwner())
         return;
     const uint8_t nHostBit = kRoleBit(e_RoleHost);
+    // The game's handler takes the cloud save and the dispatcher over (and logs the change with the cloud
+    // save's state); without one the change is only logged.
     if (!(nOld & nHostBit) && (nNew & nHostBit))
     {
-        LogPrintf("#(%0.3f) [Session] Become HOST\n", GetNetworkTime());
         if (s_pHostChangeHandler)
             s_pHostChangeHandler(true);
+        else
+            LogPrintf("#(%0.3f) [Session] Become HOST\n", GetNetworkTime());
     }
     else if ((nOld & nHostBit) && !(nNew & nHostBit))
     {
-        LogPrintf("#(%0.3f) [Session] No Longer HOST\n", GetNetworkTime());
         if (s_pHostChangeHandler)
             s_pHostChangeHandler(false);
+        else
+            LogPrintf("#(%0.3f) [Session] No Longer HOST\n", GetNetworkTime());
     }
 }
 
@@ -988,6 +992,13 @@ bool CNetworkSessions::AcceptsRequest(const char* pName, uint8_t nSender) const
         return true;
     LogPrintf("%s : not host ignore (from owner %d, host is %d)\n", pName, nSender, nHost);
     return false;
+}
+
+bool CNetworkSessions::PlaysSession(uint8_t nOwner, int32_t nSession) const
+{
+    // A player changes the session it plays in (its present record's, as it reads it from these tables).
+    const SSessionPlayer* pPresent = FindPresentRecord(nOwner);
+    return pPresent && pPresent->info.nSession == nSession;
 }
 
 void CNetworkSessions::WriteMessage(INetworkBufferOut& out, uint32_t nSlot)
@@ -1194,6 +1205,8 @@ void CNetworkSessions::ReadMessage(INetworkBufferIn& in, uint32_t nSlot)
         LogPrintf("MessageChangeSessionStatusRead session: %d\n", nSession);
         if (!AcceptsRequest("MessageChangeSessionStatusRead", nSender))
             return;
+        if (!PlaysSession(nSender, nSession))
+            return refuse("the sender does not play that session");
         ApplyStatus(nSession, nStatus);
         UpdateRoles();
         return;
@@ -1208,6 +1221,8 @@ void CNetworkSessions::ReadMessage(INetworkBufferIn& in, uint32_t nSlot)
         LogPrintf("MessageChangeSessionLevelRead session: %d\n", nSession);
         if (!AcceptsRequest("MessageChangeSessionLevelRead", nSender))
             return;
+        if (!PlaysSession(nSender, nSession))
+            return refuse("the sender does not play that session");
         ApplyLevel(nSession, params);
         UpdateRoles();
         return;

@@ -381,6 +381,8 @@ private:
     static void WritePlayer(INetworkBufferOut& out, const SSessionPlayer& player);
     // A request that changes the tables is applied only by the HOST (or while no HOST is known).
     bool AcceptsRequest(const char* pName, uint8_t nSender) const;
+    // A change of a session's status or level is taken only from a player whose present record is in it.
+    bool PlaysSession(uint8_t nOwner, int32_t nSession) const;
     void ApplyStatus(int32_t nSession, int32_t nStatus);
     void RewardFinishedSession() const;
     void ApplyLevel(int32_t nSession, const SSessionParams& params);

@@ -247,6 +247,8 @@ void SocketManagerSteam::OnSessionRequest(uint64_t nUser)
         SteamCloseP2PSessionWithUser(nUser);
         return;
     }
+    // The lobby takes the sessions of its members; the listeners queue the request either way.
+    MatchMaking::Room::AcceptSessionOfMember(nUser);
     for (SRecord& record : m_aRecords)
         if (record.nState == e_SocketListening)
             FindOrAddRequest(record, nUser);

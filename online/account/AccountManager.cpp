@@ -68,6 +68,8 @@ void CAccountManager::Swap(int32_t i, int32_t j)
         LogPrintf("CAccountManager::Swap: positions %d and %d out of 0-%d, refused\n", i, j, kDevices - 1);
         return;
     }
+    if (i == j)
+        return; // the order stays as it is: nothing to write or apply again
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         const int32_t n = m_anDevices[i];

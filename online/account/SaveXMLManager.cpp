@@ -721,6 +721,7 @@ int32_t CSaveXMLManagerPC::GetCharacterLevel(int32_t nSlot)
 void CSaveXMLManagerPC::LoadLastUsed()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the file as the last write left it
     m_nLastUsedSlot = 0;
     if (m_sSaveFolder.empty())
         return;
@@ -776,12 +777,20 @@ void CSaveXMLManagerPC::WriteLastUsed()
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (!EnsureSaveFolder())
         return;
-    char text[kNameCapacity + 32];
-    const int nLength = std::snprintf(text, sizeof(text), "%d;%s", GetCurrentSaveSlot(), m_szCharacterName);
-    const std::string path = m_sSaveFolder + "/" + kLastUsedFileName;
-    if (nLength < 0 || !PlatformWriteFileDurably(path.c_str(), text, static_cast<size_t>(nLength)))
-        LogPrintf("last_used.sav : %s could not be written, the previous file is kept\n", path.c_str());
+    char line[kNameCapacity + 32];
+    const int nLength = std::snprintf(line, sizeof(line), "%d;%s", GetCurrentSaveSlot(), m_szCharacterName);
     m_nLastUsedSlot = GetCurrentSaveSlot();
+    const std::string path = m_sSaveFolder + "/" + kLastUsedFileName;
+    if (nLength < 0)
+    {
+        LogPrintf("last_used.sav : the line cannot be made, the previous file is kept\n");
+        return;
+    }
+    // Written behind the frame like the saves (at once while the writer does not run).
+    m_Writer.Post([path, text = std::string(line, static_cast<size_t>(nLength))]() {
+        if (!PlatformWriteFileDurably(path.c_str(), text.data(), text.size()))
+            LogPrintf("last_used.sav : %s could not be written, the previous file is kept\n", path.c_str());
+    });
 }
 
 void CSaveXMLManagerPC::ScanCharacterSlots()
@@ -934,16 +943,24 @@ bool CSaveXMLManagerPC::SaveOwnerFile(ISaveXmlOwner* pOwner, const char* pFileNa
         LogPrintf("%s: the folder \"%s\" cannot be made\n", pWhat, m_sSaveFolder.c_str());
         return false;
     }
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     tinyxml2::XMLDocument document;
     pOwner->SaveXml(document);
-    const std::string text = PrintDocument(document);
+    std::string text = PrintDocument(document);
     const std::string path = m_sSaveFolder + "/" + pFileName;
     // A file holding the account token is closed to other users before anything is written into it.
-    if (!PlatformWriteFileDurably(path.c_str(), text.data(), text.size(), pOwner->HoldsSecret()))
-    {
+    const bool bSecret = pOwner->HoldsSecret();
+    const auto write = [path, text = std::move(text), bSecret, pWhat]() {
+        if (PlatformWriteFileDurably(path.c_str(), text.data(), text.size(), bSecret))
+            return true;
         LogPrintf("%s: \"%s\" cannot be written, the previous file is kept\n", pWhat, path.c_str());
         return false;
-    }
+    };
+    if (!m_Writer.IsRunning())
+        return write();
+    // The document is taken now (the owner's values as the caller left them); the file is written behind
+    // the frame, after every save posted before it, and read back only once it is written.
+    m_Writer.Post([write]() { write(); });
     return true;
 }
 
@@ -954,6 +971,8 @@ bool CSaveXMLManagerPC::LoadOwnerFile(ISaveXmlOwner* pOwner, const char* pFileNa
         LogPrintf("%s: no %s to load\n", pWhat, pWhat);
         return false;
     }
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the file as the last write left it
     const std::string path = m_sSaveFolder + "/" + pFileName;
     std::string text;
     if (m_sSaveFolder.empty() || !PlatformFileExists(path.c_str()))

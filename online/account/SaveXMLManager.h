@@ -184,7 +184,8 @@ public:
     void RealSaveCharacter() override;
     bool IsReady() const override { return true; }
     // Write the owner's document; false, logged, without owner or when it cannot be written (the previous
-    // file is kept).
+    // file is kept). While the writer runs, the document is taken at once and written on its thread (true
+    // once posted; a failed write is logged there); the loads wait for it.
     bool SaveOptions() override;
     bool SaveFavorites() override;
     bool SaveMenus() override;
@@ -226,7 +227,8 @@ public:
 
     // The writes behind the frame: once started, the camp and character saves are built and enciphered on
     // the calling thread and written (with their backup and history copies) on the "SaveWriter" thread;
-    // every read, scan or delete of a save file waits for them first. Stopped at shutdown, after the last
+    // every read, scan or delete of a save file waits for them first. The option and preference files and
+    // "last_used.sav" go the same way. Stopped at shutdown, after the last
     // posted save is on disk. Not started: saves are written on the calling thread, as they are built.
     bool StartWriter();
     void StopWriter();

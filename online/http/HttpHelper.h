@@ -197,7 +197,11 @@ void Update(float fSeconds);
 // The query text of the next request ("timeRequest=true&bypassMaintenance=true" at most).
 const char* BuildQuery();
 
-// Debug settings (debug menu).
+// Debug settings, on the debug menu from Init to Shutdown under these labels.
+constexpr const char* kTimeServerRequestsLabel = "Time server requests";
+constexpr const char* kBypassMaintenanceLabel = "Bypass server maintenance";
+constexpr const char* kFakeMaintenanceTimeLabel = "Fake maintenance time";
+constexpr float kFakeMaintenanceTimeStep = 30.0f; // seconds
 struct SDebugSettings
 {
     int32_t nTimeServerRequests = 0;     // "Time server requests"

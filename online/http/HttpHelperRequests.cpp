@@ -1,5 +1,6 @@
 #include "online/http/HttpHelper.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "net/lobby/SteamAuthenticate.h"
 #include "platform/process/CallTrace.h"
@@ -223,11 +224,22 @@ bool Init(uint32_t nHandles)
         return true;
     CHttpClient::CreateOnce(&g_pSaveHttpClient, static_cast<int32_t>(nHandles), "save");
     s_sBaseUrl[0] = '\0';
-    return g_pSaveHttpClient != nullptr;
+    if (!g_pSaveHttpClient)
+        return false;
+    // The developer's switches and the fake maintenance window, on the debug menu while the client lives.
+    CDebugMenu& menu = GetDebugMenu();
+    menu.AddToggle(&s_Debug.nTimeServerRequests, kTimeServerRequestsLabel, 1, false);
+    menu.AddToggle(&s_Debug.nBypassMaintenance, kBypassMaintenanceLabel, 1, false);
+    menu.AddValue(&s_Debug.fFakeMaintenanceTime, kFakeMaintenanceTimeLabel, kFakeMaintenanceTimeStep);
+    return true;
 }
 
 void Shutdown()
 {
+    CDebugMenu& menu = GetDebugMenu();
+    menu.RemoveToggle(&s_Debug.nTimeServerRequests);
+    menu.RemoveToggle(&s_Debug.nBypassMaintenance);
+    menu.RemoveValue(&s_Debug.fFakeMaintenanceTime);
     CHttpClient::Free(&g_pSaveHttpClient);
 }
 

@@ -503,7 +503,10 @@ bool SaveHTTP::LoadReferences(const char* pFolder)
         SCloudSaveInfo& ref = S().reference[i];
         ref.length = 0;
         char path[1024];
-        std::snprintf(path, sizeof(path), "%s/%s", pFolder ? pFolder : ".", names[i]);
+        const char* pBase = pFolder && *pFolder ? pFolder : ".";
+        const size_t nBase = std::strlen(pBase);
+        const bool bSlash = pBase[nBase - 1] == '/' || pBase[nBase - 1] == '\\';
+        std::snprintf(path, sizeof(path), "%s%s%s", pBase, bSlash ? "" : "/", names[i]);
         MorvaEngine::CFile file;
         if (!file.Open(path, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false))
         {

@@ -2,6 +2,7 @@
 // achievement progress notices and combined kill achievements that integer changes drive.
 #include "online/stats/StatsSteam.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "online/stats/AchievementProgress.h"
 #include "online/stats/StatisticTables.h"
@@ -30,7 +31,16 @@ bool PlatformReady()
 {
     return SteamApiIsRunning() && SteamIsLoggedOn();
 }
+
+CStatsSteam::FSystemSurvey s_pfnSystemSurvey = nullptr; // main thread
 } // namespace
+
+CStatsSteam::FSystemSurvey CStatsSteam::SetSystemSurvey(FSystemSurvey pfn)
+{
+    const FSystemSurvey pfnPrevious = s_pfnSystemSurvey;
+    s_pfnSystemSurvey = pfn;
+    return pfnPrevious;
+}
 
 int FormatString256(char* pBuffer, const char* pFormat, ...)
 {
@@ -47,6 +57,9 @@ CStatsSteam::~CStatsSteam()
 {
     if (m_bAttached)
     {
+        for (int32_t i = 0; i < kStatCount; ++i)
+            if (GetKind(i) == e_KindFloat)
+                GetDebugMenu().RemoveValue(&m_aEntries[i].fFloat);
         SteamRegisterUserStatsReceived(nullptr, nullptr);
         SteamRegisterUserStatsStored(nullptr, nullptr);
     }
@@ -66,6 +79,10 @@ CStatsSteam& CStatsSteam::Create()
         SteamRegisterUserStatsReceived(&OnReceivedThunk, &stats);
         SteamRegisterUserStatsStored(&OnStoredThunk, &stats);
         stats.m_bAttached = true;
+        // The play times on the debug menu under their platform names, to be read.
+        for (int32_t i = 0; i < kStatCount; ++i)
+            if (GetKind(i) == e_KindFloat)
+                GetDebugMenu().AddValue(&stats.m_aEntries[i].fFloat, GetApiName(i), kDebugMenuStep);
     }
     stats.m_nAppId = SteamGetAppId();
     if (PlatformReady())
@@ -144,7 +161,8 @@ void CStatsSteam::OnStatsStored(uint64_t nGameId, int32_t nResult)
     else if (nResult == kSteamResultInvalidParam)
     {
         DebugPrintf("StoreStats - some failed to validate\n");
-        // Every value again as the platform keeps it.
+        // Every value again as the platform keeps it: the refused values are asked for again (the local
+        // cache of the platform's client may still hold them until its answer).
         SteamRequestCurrentStats();
     }
     else
@@ -370,6 +388,8 @@ void CStatsSteam::StartSession()
     for (int32_t i = kFirstTimePlayed; i <= kLastTimePlayed; ++i)
         if (GetFloat(i) > kTimePlayedLimit)
             SetFloat(i, 0.0f);
+    if (s_pfnSystemSurvey)
+        s_pfnSystemSurvey(*this);
 }
 
 void CStatsSteam::RegisterDeath(float fX, float fY, float fZ)

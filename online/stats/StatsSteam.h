@@ -42,6 +42,7 @@ public:
     static constexpr float kStoreInterval = 300.0f; // seconds
     static constexpr int32_t kVersionStat = 133;     // "version": 1 once the values follow this table
     static constexpr int32_t kFirstTimePlayed = 136;  // 136-143: float seconds
+    static constexpr float kDebugMenuStep = 0.0f;     // the float statistics' debug-menu entries only show
     static constexpr int32_t kLastTimePlayed = 143;
     static constexpr float kTimePlayedLimit = 1000000.0f; // larger values are reset at the title screen
     static constexpr int32_t kLinkCount = 15;
@@ -62,8 +63,11 @@ public:
     static CStatsSteam& Get();
     // Start-up, once the platform client is up: registers the platform's answers and asks for the values.
     static CStatsSteam& Create();
-    // The title screen's values: version 1, oversized play times cleared.
+    // The title screen's values: version 1, oversized play times cleared, then the survey of the machine and
+    // of the game's settings (the shell installs it).
     void StartSession();
+    using FSystemSurvey = void (*)(CStatsSteam& stats);
+    static FSystemSurvey SetSystemSurvey(FSystemSurvey pfn);
 
     void Refresh() override;
     void Update(float fSeconds) override;

@@ -217,13 +217,37 @@ bool SteamReadLobbyFrame(const std::vector<uint8_t>& frame)
     case e_HubLobbyCall:
     {
         event.nCall = u32();
-        event.nLobby = u64();
-        event.nResult = u32();
-        if (!bOk || nAt != frame.size() || !s_Steam.callKinds.count(event.nCall))
+        if (!bOk || !s_Steam.callKinds.count(event.nCall))
             return false;
         event.nKind = s_Steam.callKinds[event.nCall];
         s_Steam.callKinds.erase(event.nCall);
-        break;
+        event.nLobby = u64();
+        event.nResult = u32();
+        // Entering a lobby (made, or joined: also a refused join) is told as well, in the same pass of
+        // callbacks as the request's answer, right after it.
+        SSteamLobbyEvent enter;
+        enter.nKind = e_SteamLobbyEnterNotice;
+        const bool bJoin = event.nKind == e_SteamLobbyEntered;
+        if (!bOk || nAt != frame.size())
+        {
+            // The request's answer came unreadable: its caller learns of the failure rather than wait on,
+            // and a join's enter notice comes without its data.
+            SSteamLobbyEvent failed;
+            failed.nKind = event.nKind;
+            failed.nCall = event.nCall;
+            failed.bNoData = true;
+            s_Steam.lobbyEvents.push_back(failed);
+            enter.bNoData = true;
+            if (bJoin)
+                s_Steam.lobbyEvents.push_back(enter);
+            return false;
+        }
+        s_Steam.lobbyEvents.push_back(event);
+        enter.nLobby = event.nLobby;
+        enter.nResult = event.nResult;
+        if (bJoin || (event.nKind == e_SteamLobbyCreated && event.nResult == 1 && event.nLobby != 0))
+            s_Steam.lobbyEvents.push_back(enter);
+        return true;
     }
     case e_HubLobbyJoinRequested:
         event.nKind = e_SteamLobbyJoinRequested;
@@ -238,7 +262,13 @@ bool SteamReadLobbyFrame(const std::vector<uint8_t>& frame)
         event.nUser = u64();
         event.nChange = u32();
         if (!bOk || nAt != frame.size())
+        {
+            SSteamLobbyEvent empty;
+            empty.nKind = e_SteamLobbyChat;
+            empty.bNoData = true;
+            s_Steam.lobbyEvents.push_back(empty);
             return false;
+        }
         break;
     default:
     {
@@ -809,6 +839,17 @@ void SteamLeaveLobby(uint64_t nLobby)
     SteamSendFrame(e_HubLobbyLeave, aBody, 8, nullptr, 0);
     std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
     s_Steam.lobbies.erase(nLobby);
+}
+
+bool SteamRemoveLobbyMember(uint64_t nLobby, uint64_t nUser, bool bBan)
+{
+    if (!s_Steam.bRunning || nLobby == 0 || nUser == 0)
+        return false;
+    uint8_t aBody[17];
+    SteamStoreU64(aBody, nLobby);
+    SteamStoreU64(aBody + 8, nUser);
+    aBody[16] = bBan ? 1 : 0;
+    return SteamSendFrame(e_HubLobbyRemove, aBody, 17, nullptr, 0);
 }
 
 bool SteamSetLobbyData(uint64_t nLobby, const char* pKey, const char* pValue)

@@ -126,10 +126,14 @@ struct SSteamLobbyFilter
 enum ESteamLobbyEventKind : int32_t
 {
     e_SteamLobbyCreated = 1, // LobbyCreated_t: nResult 1 OK, nLobby the new lobby (0 when refused)
-    e_SteamLobbyEntered = 2, // LobbyEnter_t: nResult the response (1 success, 2 no such lobby, 4 full)
+    e_SteamLobbyEntered = 2, // LobbyEnter_t of a join request: nResult the response (1 success, 2 no such
+                             // lobby, 4 full, 6 banned)
     e_SteamLobbyList = 3,    // LobbyMatchList_t: nCount lobbies, read with SteamGetLobbyByIndex
-    e_SteamLobbyChat = 4,    // LobbyChatUpdate_t: nUser, nChange (1 entered, 2 left, 4 disconnected)
+    e_SteamLobbyChat = 4,    // LobbyChatUpdate_t: nUser, nChange (1 entered, 2 left, 4 disconnected, 8 kicked,
+                             // 16 banned)
     e_SteamLobbyJoinRequested = 5, // GameLobbyJoinRequested_t: nLobby the lobby, nUser the friend who invited
+    e_SteamLobbyEnterNotice = 6,   // LobbyEnter_t as every lobby this user enters tells it, run right after
+                                   // the create's (made) or the join's answer: nLobby, nResult the response
 };
 struct SSteamLobbyEvent
 {
@@ -140,6 +144,9 @@ struct SSteamLobbyEvent
     uint64_t nUser = 0;
     uint32_t nChange = 0;
     uint32_t nCount = 0;
+    // The hub's message could not be read: a request's answer failed (the I/O failure of a call result),
+    // an enter notice or a member change came without its data. Nothing else of the event is set.
+    bool bNoData = false;
 };
 using FSteamLobbyCallback = void (*)(void* pContext, const SSteamLobbyEvent& event);
 void SteamRegisterLobbyEvents(FSteamLobbyCallback pfn, void* pContext);
@@ -148,6 +155,9 @@ uint32_t SteamCreateLobby(bool bPrivate, int32_t nMaxMembers);
 uint32_t SteamJoinLobby(uint64_t nLobby);
 uint32_t SteamRequestLobbyList(const SSteamLobbyFilter* pFilters, uint32_t nFilters, uint32_t nMaxResults);
 void SteamLeaveLobby(uint64_t nLobby);
+// The lobby's owner removes another member, kicked or banned (a banned user is refused at its next joins):
+// every member and the removed user get the change (8 kicked, 16 banned). False when no client runs.
+bool SteamRemoveLobbyMember(uint64_t nLobby, uint64_t nUser, bool bBan);
 // Invites a user to a lobby this user is a member of: the hub hands the invited user a join request (the
 // stand-in's invitation is accepted as it arrives). False when no client runs.
 bool SteamInviteUserToLobby(uint64_t nLobby, uint64_t nUser);
@@ -183,7 +193,8 @@ enum ESteamHubFrame : uint8_t
     e_HubLobbyCall = 14,     // hub: u32 call, u64 lobby (0 none), u32 result (1 success)
     e_HubLobbyState = 15,    // hub: u64 lobby, u64 owner, i32 limit, u8 private, u16 members (u64 each),
                              //      u16 keys (key, 0, value, 0 each)
-    e_HubLobbyChat = 16,     // hub: u64 lobby, u64 user, u32 change (1 entered, 2 left, 4 disconnected)
+    e_HubLobbyChat = 16,     // hub: u64 lobby, u64 user, u32 change (1 entered, 2 left, 4 disconnected,
+                             //      8 kicked, 16 banned)
     e_HubLobbyListResult = 17, // hub: u32 call, u32 count, the lobbies' u64 ids (their states come first)
     e_HubPersonaSet = 18,      // client: its persona name, 0 (after hello)
     e_HubPersona = 19,         // hub: u64 user, persona name, 0 (to everybody; the known ones after hello)
@@ -210,6 +221,7 @@ enum ESteamHubFrame : uint8_t
     e_HubPlayedWithList = 33,      // hub: u16 n, n x u64 users, the most recent last
     e_HubLobbyInvite = 34,         // client: u64 lobby (the sender is its member), u64 user invited
     e_HubLobbyJoinRequested = 35,  // hub: u64 lobby, u64 the member who invited
+    e_HubLobbyRemove = 36,         // client: u64 lobby, u64 member, u8 banned (the owner's only)
 };
 constexpr uint32_t kSteamPlayedWithMax = 100; // recent players the hub keeps per user
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

@@ -86,6 +86,7 @@ extern "C" {
 #include "tools/sample_data/CampGroundObjects.h"
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/ReferenceSaves.h"
+#include "tools/sample_data/ShowcaseLevel.h"
 #include "game/camp/services/CampEntity.h"
 #include "game/camp/services/CampManager.h"
 #include "game/camp/services/GlobalLevel.h"
@@ -846,16 +847,24 @@ TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
         ClearViews();
         ASSERT_EQ(pGrid->GetVisibleHead(), pGrid->GetCell(0, 0));
         EXPECT_EQ(pGrid->GetVisibleHead()->GetNextVisible(), nullptr) << "the only block in view";
-        // The cell's ground and crates, then its animated mesh and the pen where their groups stand in the
-        // cell (the pen where the door stands); the surface is not drawn in play.
-        ASSERT_EQ(recorder.GetDrawCount(), 4);
-        for (const auto& [nDraw, x, z] : {std::tuple{2, 300.0f, -200.0f},
-                                          {3, SampleData::kCampDoorPosition[0], SampleData::kCampDoorPosition[2]}})
-        {
-            ASSERT_NE(recorder.GetDraw(nDraw)->m_pRecord, nullptr);
-            EXPECT_NEAR(recorder.GetDraw(nDraw)->m_pRecord->m_vPosition[0], -1000.0f + x, 1.0f) << "blocks scale 1.001";
-            EXPECT_NEAR(recorder.GetDraw(nDraw)->m_pRecord->m_vPosition[2], -1000.0f + z, 1.0f);
-        }
+        // The cell's ground and crates, then its animated mesh, the pen (where the door stands) and the swamp
+        // pool's water and dry patch where their groups stand in the cell; the surface is not drawn in play.
+        ASSERT_EQ(recorder.GetDrawCount(), 6);
+        const auto drawsAt = [&](float x, float z) {
+            int32_t n = 0;
+            for (int32_t i = 2; i < recorder.GetDrawCount(); ++i)
+            {
+                const MeshDrawRecord* pDraw = recorder.GetDraw(i);
+                n += pDraw->m_pRecord && std::fabs(pDraw->m_pRecord->m_vPosition[0] - (-1000.0f + x)) <= 1.0f &&
+                             std::fabs(pDraw->m_pRecord->m_vPosition[2] - (-1000.0f + z)) <= 1.0f // blocks scale 1.001
+                         ? 1
+                         : 0;
+            }
+            return n;
+        };
+        EXPECT_EQ(drawsAt(300.0f, -200.0f), 1) << "the animated mesh";
+        EXPECT_EQ(drawsAt(SampleData::kCampDoorPosition[0], SampleData::kCampDoorPosition[2]), 1) << "the pen";
+        EXPECT_EQ(drawsAt(SampleData::kSwampPosition[0], SampleData::kSwampPosition[2]), 2) << "the swamp's two sub-meshes";
         for (int i = 0; i < 2; ++i)
         {
             const MeshDrawRecord* pDraw = recorder.GetDraw(i);
@@ -1308,7 +1317,8 @@ TEST_F(SampleDataTest, CampSaveDeltaAgainstTheReferenceSaveIsSmallAndRoundTrips)
     for (int i = 0; i < 2; ++i)
     {
         size_t nLength = 0;
-        const std::unique_ptr<char[]> text = ReadCipheredFile(In(names[i]).c_str(), &nLength);
+        const std::unique_ptr<char[]> text =
+            ReadCipheredFile(In((std::string(SampleData::kDocumentsFolder) + names[i]).c_str()).c_str(), &nLength);
         ASSERT_TRUE(text) << names[i];
         references[i].assign(text.get(), nLength);
         tinyxml2::XMLDocument document;
@@ -1316,7 +1326,8 @@ TEST_F(SampleDataTest, CampSaveDeltaAgainstTheReferenceSaveIsSmallAndRoundTrips)
         EXPECT_EQ(references[i], SampleData::ReferenceCampText(i)) << names[i];
     }
     EXPECT_NE(references[0], references[1]);
-    EXPECT_TRUE(SaveHTTP::LoadReferences(m_out.string().c_str())) << "both within the cloud reader's bounds";
+    EXPECT_TRUE(SaveHTTP::LoadReferences(In(SampleData::kDocumentsFolder).c_str()))
+        << "both within the cloud reader's bounds, in the documents folder";
     SaveHTTP::SetReference(0, nullptr, 0);
     SaveHTTP::SetReference(1, nullptr, 0);
 

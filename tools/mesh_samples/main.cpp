@@ -1,5 +1,5 @@
 // rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|gun|torch|grenade|javelin|barricade|
-//   barrel|question|well|chest|sky|door|sphere] [material folder]
+//   barrel|question|well|chest|sky|door|sphere|swamp] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds", and the
@@ -75,7 +75,12 @@
 //     little below the horizon), its faces turned inward, drawn with "Sky.mat", whose texture "Sky_diffuse"
 //     runs from a deep blue at the top to a pale blue at the horizon;
 //   sphere: "Sphere_Decal.p3m" and "Sphere_Decal.cmh", the sphere of 100 units that shows an explosive's
-//     reach where it meets the ground, and "Sphere_Decal.mat" (the "ExplodeRadius" effect); no collision.
+//     reach where it meets the ground, and "Sphere_Decal.mat" (the "ExplodeRadius" effect); no collision;
+//   swamp: "Swamp.p3m" and "Swamp.cmh", a pool of swamp water lying on the ground: its surface, a square of
+//     400 units 4 above its origin drawn with "Swamp.mat" (the "WaterSwamp" effect: the scene seen through
+//     green-brown waves, the sky of "Swamp_sky" on them, its ripples "Swamp_ripples"), and a dry patch, a
+//     square of 100 units at its centre 2 above its origin drawn with "SwampMask.mat" (the "WaterMask"
+//     effect, which keeps the water out of it); no collision.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -775,6 +780,64 @@ bool WriteTextures(const std::string& sFolder, const std::string& sTexture, cons
 {
     return WriteTga(sFolder + sTexture + "_diffuse.tga", colours) && WriteDds(sFolder + sTexture + "_diffuse.dds", colours);
 }
+
+// The swamp pool: one node, two flat sub-meshes facing up, the water's surface (material 0, "Swamp") and
+// the dry patch at its centre (material 1, "SwampMask"), below the surface so that only the mask's
+// stencil mark, not the depth, keeps the water out of it.
+constexpr float kSwampHalf = 200.0f, kSwampHeight = 4.0f;
+constexpr float kSwampDryHalf = 50.0f, kSwampDryHeight = 2.0f;
+MeshSamples::SDrawnQuad FlatQuad(float fHalf, float fHeight)
+{
+    const float aCentre[3] = {0, fHeight, 0}, aHalf[3] = {fHalf, 0, fHalf};
+    return MeshSamples::BoxQuads(aCentre, aHalf)[3]; // the box's top face
+}
+CMeshFileWriter SwampPool(const std::string& sMaterialFolder, bool bSwapped)
+{
+    CMeshFileWriter w;
+    const float c[3] = {0, kSwampHeight * 0.5f, 0}, e[3] = {kSwampHalf, kSwampHeight * 0.5f, kSwampHalf};
+    w.Header(c, 1.4142136f * kSwampHalf, e, 2);
+    w.NodeNames({"Swamp"}, {-1});
+    w.BoneNames({"Swamp"});
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({"Swamp", "SwampMask"});
+    else
+        w.MaterialPaths({{"Swamp", sMaterialFolder}, {"SwampMask", sMaterialFolder}});
+    w.SubMesh(MeshSamples::QuadSubMesh({FlatQuad(kSwampHalf, kSwampHeight)}, 0, kSwampHalf, 1.0f, bSwapped));
+    w.SubMesh(MeshSamples::QuadSubMesh({FlatQuad(kSwampDryHalf, kSwampDryHeight)}, 1, kSwampHalf, 1.0f, bSwapped));
+    w.End();
+    return w;
+}
+// The water drawn in the "DrawWater" layer (effect kind 200) with the mask honoured (overwrite mask 0); the
+// mask marks the stencil at the end of the G-buffer pass (kind 201), before the water.
+const SRgb kSwampRipples[2] = {{110, 146, 128}, {146, 110, 128}};
+bool WriteSwampMaterials(const std::string& sFolder)
+{
+    bool bOk = WriteText(sFolder + "Swamp.mat",
+                         "<material type=\"WaterSwamp\">\n"
+                         "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>200</float></parameter>\n"
+                         "  <parameter semantic=\"WATER_OVERWRITE_MASK\"><float>0</float></parameter>\n"
+                         "  <parameter semantic=\"GSPEED\"><float>1</float></parameter>\n"
+                         "  <parameter semantic=\"GAMPLITUDE\"><float>0.5</float></parameter>\n"
+                         "  <parameter semantic=\"GWAVEDIR\"><float4>1 0 0.3 0</float4></parameter>\n"
+                         "  <parameter semantic=\"GWAVESIZE\"><float>0.01</float></parameter>\n"
+                         "  <parameter semantic=\"GBUMPAMPLITUDE\"><float>0.5</float></parameter>\n"
+                         "  <parameter semantic=\"GWATERCOLOR\"><float4>0.3 0.45 0.4 0</float4></parameter>\n"
+                         "  <parameter semantic=\"GSUNDIR\"><float4>0.3 0.8 0.2 0</float4></parameter>\n"
+                         "  <parameter semantic=\"GSPECULARCOLOR\"><float4>0.25 0.25 0.2 0</float4></parameter>\n"
+                         "  <parameter semantic=\"GTRANSPARENCY\"><float>0.3</float></parameter>\n"
+                         "  <texture semantic=\"DIFFUSEMAP2\"><file>Swamp_ripples.tga</file></texture>\n"
+                         "  <texture semantic=\"ENVMAP\"><file>Swamp_sky.tga</file></texture>\n"
+                         "</material>\n");
+    bOk &= WriteText(sFolder + "SwampMask.mat",
+                     "<material type=\"WaterMask\">\n"
+                     "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>201</float></parameter>\n"
+                     "</material>\n");
+    const std::vector<uint8_t> sky = GradientPixels({60, 95, 150}, {150, 175, 200});
+    bOk &= WriteTga(sFolder + "Swamp_sky.tga", sky) && WriteDds(sFolder + "Swamp_sky.dds", sky);
+    return bOk && WriteTga(sFolder + "Swamp_ripples.tga", kSwampRipples) &&
+           WriteDds(sFolder + "Swamp_ripples.dds", kSwampRipples);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -785,11 +848,11 @@ int main(int argc, char** argv)
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
          sKind != "bat" && sKind != "flamethrower" && sKind != "gun" && sKind != "torch" && sKind != "grenade" && sKind != "javelin" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
-         sKind != "sphere"))
+         sKind != "sphere" && sKind != "swamp"))
     {
         std::fprintf(stderr,
                      "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|gun|torch|grenade|javelin|barricade|barrel|question|well|chest|sky|"
-                     "door|sphere] "
+                     "door|sphere|swamp] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -997,6 +1060,12 @@ int main(int argc, char** argv)
             bOk &= MeshSamples::BlastRadiusSphere(sMaterialFolder, bSwapped)
                        .Save((sFolder + MeshSamples::kBlastSphereName + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WriteText(sFolder + MeshSamples::kBlastSphereName + ".mat", MeshSamples::kBlastSphereMaterial);
+    }
+    else if (sKind == "swamp")
+    {
+        for (const bool bSwapped : {true, false})
+            bOk &= SwampPool(sMaterialFolder, bSwapped).Save((sFolder + "Swamp" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteSwampMaterials(sFolder);
     }
     else if (sKind == "cube")
     {

@@ -6,6 +6,8 @@
 #include "game/fx/screen/LogoSequence.h"
 #include "game/fx/weather/FxLightning.h"
 #include "game/fx/weather/FxMeteo.h"
+#include "ui/camp/character/ButtonSkill2.h"
+#include "ui/camp/tabs/MenuCategory.h"
 #include "ui/framework/buttons/GameButtons.h"
 
 #include <algorithm>
@@ -165,6 +167,15 @@ constexpr SToneSound kInterfaceSounds[] = {
 };
 constexpr uint32_t kHighlightToneIndex = uint32_t(CGameButton::kHighlightSound);
 
+// The camp and character screens' own: a skill row's buy click (259), the category bar's close (264) and
+// its two tab turns (511, 512).
+constexpr SToneSound kCharacterScreenSounds[] = {
+    {uint32_t(CButtonSkill2::kClickSound), 900.0f, 1200.0f, 0.08f, 0.30f},
+    {uint32_t(CMenuCategory::kCloseSound), 650.0f, 450.0f, 0.10f, 0.30f},
+    {uint32_t(CMenuCategory::kTabSounds[0]), 750.0f, 850.0f, 0.06f, 0.25f},
+    {uint32_t(CMenuCategory::kTabSounds[1]), 850.0f, 750.0f, 0.06f, 0.25f},
+};
+
 // The player's body when he is hurt: the blows' impacts (138-143, short dull knocks), his pain voices
 // (46-50, and 325-329 for the second voice set: short falling groans), his cries as he falls into the last
 // stand (55-58, one a side: longer falling groans) and his heartbeat at low life (612-613, low thumps).
@@ -192,6 +203,8 @@ std::vector<SEffectSound> MakeEffectSounds()
         sounds.push_back({uint32_t(CFX_Meteo_Lightning::kFirstThunderSound + i),
                           SoundRecord(Thunder(0xB017u + 131u * uint32_t(i), 1.5f + 0.25f * float(i), true))});
     for (const SToneSound& t : kInterfaceSounds)
+        sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
+    for (const SToneSound& t : kCharacterScreenSounds)
         sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
     sounds.push_back({uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())});
     // The buttons' highlight (a short high tick), after the crackle by index.

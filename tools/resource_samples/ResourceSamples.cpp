@@ -313,6 +313,16 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
                    : 0u;
     if (n == kGaugeHungerOverlay || n == kGaugeThirstOverlay || n == kGaugeEncumbranceOverlay)
         return r2 <= 30 * 30 && r2 >= 22 * 22 ? kAtlasWhite : 0u; // a ring round the icon
+    if (n == kArrowPreviousPad || n == kArrowNextPad)
+    {
+        // A pad's shoulder button: the arrow on a grey key with a black edge.
+        const uint32_t nArrow = AtlasTexel(n == kArrowPreviousPad ? kArrowPrevious : kArrowNext, x, y, w, h);
+        if (nArrow != 0u)
+            return nArrow;
+        const bool bKey = y >= 2 && y < h - 2 && x >= 1 && x < w - 1;
+        const bool bKeyEdge = bKey && (y == 2 || y == h - 3 || x == 1 || x == w - 2);
+        return bKey ? (bKeyEdge ? kAtlasBlack : 0xFF606060u) : 0u;
+    }
     if (n == kArrowPrevious || n == kArrowNext || n == kArrowPreviousKeys || n == kArrowNextKeys)
     {
         // A white triangle pointing left (previous) or right (next) inside a black edge.
@@ -472,6 +482,9 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             if ((t.nId & 0xFFFF) >= uint32_t(kLocalTextures))
                 later.push_back({t.nId & 0xFFFF, t.nWidth, t.nHeight,
                                  std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel)});
+        for (const SSampleTexture& t : kSampleQuestStatusIcons)
+            later.push_back({t.nId & 0xFFFF, t.nWidth, t.nHeight,
+                             std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel)});
         later.push_back({kSampleLogoTexture & 0xFFFF, kSampleLogoWidth, kSampleLogoHeight, MakeLogoTexels()});
         later.push_back({kSampleCreditsTexture & 0xFFFF, kSampleCreditsWidth, kSampleCreditsHeight, {},
                          BuildDdsImageBc1(uint32_t(kSampleCreditsWidth), uint32_t(kSampleCreditsHeight),
@@ -482,6 +495,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             later.push_back({icon.nId & 0xFFFF, kSamplePollIconSize, kSamplePollIconSize, MakePollIconTexels(icon.nRgb)});
         for (const SSamplePollIcon& icon : kSampleItemIcons)
             later.push_back({icon.nId & 0xFFFF, kSampleItemIconSize, kSampleItemIconSize, MakeItemIconTexels(icon.nRgb)});
+        for (const SSamplePollIcon& icon : kSampleMapIcons)
+            later.push_back({icon.nId & 0xFFFF, kSamplePollIconSize, kSamplePollIconSize, MakePollIconTexels(icon.nRgb)});
         later.push_back({MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
                          int16_t(MenuSprites::kAtlasSize), MakeMenuAtlasTexels()});
         std::sort(later.begin(), later.end(),

@@ -15,8 +15,10 @@ bool IsLanguageSuffix(const std::string& s);
 
 // The menus' textures of the language banks besides the atlas, each a plain colour: the controls pictures
 // (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430). The inner fill is a
-// light parchment, since the pop-ups' questions and the other black texts stand on it; the outer fill lets
-// a quarter of the scene through: the screens' 3D previews of a character stand behind it.
+// pale parchment: the pop-ups' questions and the other black texts stand on it, and so do the skill rows'
+// grey (0x808080) names, which stay readable only on a fill this light (over three times the grey's
+// luminance); the outer fill lets a quarter of the scene through: the screens' 3D previews of a character
+// stand behind it.
 struct SSampleTexture
 {
     uint32_t nId;
@@ -26,7 +28,7 @@ struct SSampleTexture
 inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x10001u, 64, 36, 0xFF503C28u},
     {0x103BAu, 64, 36, 0xFF28503Cu},
-    {0x1042Fu, 32, 32, 0xF0C8B48Cu},
+    {0x1042Fu, 32, 32, 0xF0F4EEDEu},
     {0x10430u, 32, 32, 0xC03A4A5Au},
     // The character slot icons, the lit and dim slot panels, the HUD's portraits (single and split, up and
     // down, and the down overlay).
@@ -84,6 +86,16 @@ inline constexpr int16_t kSampleItemIconSize = 64;
 inline constexpr SSamplePollIcon kSampleItemIcons[] = {{"ICON_ITEM_BACKPACK", 0x10438u, 0x9C7440u},
                                                        {"ICON_ITEM_BASEBALL_BAT", 0x10439u, 0xD8A868u},
                                                        {"ICON_ITEM_FLASHLIGHT", 0x1043Au, 0xF0D848u}};
+// The level map's icons of the camp's workshop and of its talker, whole textures of the language banks that
+// the building and the NPC description name through "Local.h": drawn as the polls' icons.
+inline constexpr SSamplePollIcon kSampleMapIcons[] = {{"ICON_MAP_WORKSHOP", 0x1043Bu, 0x30C8E8u},
+                                                      {"ICON_MAP_TALKER", 0x1043Cu, 0xE848D8u}};
+// The quest selection's status icons beside its rows (the Elite one not done is the game-over screen's
+// 0x103E7): a quest to take, one done, one locked, their Elite forms and a film.
+inline constexpr SSampleTexture kSampleQuestStatusIcons[] = {
+    {0x104AEu, 32, 32, 0xFF50B050u}, {0x104B0u, 32, 32, 0xFF909090u}, {0x104AFu, 32, 32, 0xFFB04040u},
+    {0x104ACu, 32, 32, 0xFFC8C8A0u}, {0x104ADu, 32, 32, 0xFFA04060u}, {0x103E8u, 32, 32, 0xFF4060B0u},
+};
 std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb);
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
@@ -140,6 +152,14 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_RECIPE_CAMP_BANDAGE_END", ""},
                                                      {"TXT_RECIPE_CHEST", "Chest kit"},
                                                      {"TXT_RECIPE_CHEST_END", ""},
+                                                     {"TXT_SKILL_RIFLE_EXPERT", "Rifle expert"},
+                                                     {"TXT_SKILL_RIFLE_EXPERT_END", ""},
+                                                     {"TXT_SKILL_RIFLE_MASTER", "Rifle master"},
+                                                     {"TXT_SKILL_RIFLE_MASTER_END", ""},
+                                                     {"TXT_SKILL_CAMP_WALLS", "Camp walls"},
+                                                     {"TXT_SKILL_CAMP_WALLS_END", ""},
+                                                     {"TXT_SKILL_LOCKPICKING", "Lockpicking"},
+                                                     {"TXT_SKILL_LOCKPICKING_END", ""},
                                                      {"TXT_POLL_WALKERS", "Send a walker?"},
                                                      {"TXT_POLL_POTION", "Give a potion?"},
                                                      {"TXT_QUEST_BUNKER_TITLE", "The bunker"},

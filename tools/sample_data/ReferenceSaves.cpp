@@ -1,4 +1,5 @@
 #include "tools/sample_data/ReferenceSaves.h"
+#include "tools/sample_data/SampleData.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampEntity.h"
@@ -54,10 +55,12 @@ std::string ReferenceCampText(int nIndex)
 bool WriteReferenceSaves(const std::filesystem::path& root)
 {
     bool bOk = true;
+    std::error_code error;
+    std::filesystem::create_directories(root / kDocumentsFolder, error);
     for (int i = 0; i < 2; ++i)
     {
         const std::string sText = ReferenceCampText(i);
-        const std::string sPath = (root / kReferenceNames[i]).string();
+        const std::string sPath = (root / kDocumentsFolder / kReferenceNames[i]).string();
         if (sText.empty() || !WriteCipheredFile(sPath.c_str(), sText.data(), sText.size()))
         {
             LogPrintf("sample data: the reference save %s cannot be written\n", sPath.c_str());

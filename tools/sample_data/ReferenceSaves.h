@@ -1,5 +1,5 @@
 #pragma once
-// The cloud deltas' two reference saves ("SaveReference.ynm", "SaveReference2.ynm" in the data folder):
+// The cloud deltas' two reference saves ("SaveReference.ynm", "SaveReference2.ynm" in the documents folder):
 // camp saves written by the game's own camp writer (CCampManager::SaveXML, printed as the save manager
 // prints a camp) and enciphered as data files under their own names.
 #include <filesystem>

@@ -389,6 +389,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.workshops = {workshop, CampAttackEmitter(workshop)};
     // Players arriving at the camp appear on free ground around the workshop (its emitter is no spawn point).
     world.workshops[0].bSpawnPoint = true;
+    GiveBuildingMapIcons(world);
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
                      SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1},
@@ -490,6 +491,14 @@ std::vector<SNpcComponentData> Joined(std::vector<SNpcComponentData> first, cons
     return first;
 }
 
+// Each skill is shown by its name, a text of the sample common bank: "TXT_" and the skill's id after its "ID_".
+void NameSampleSkills(SWorldDescriptionData& world)
+{
+    for (SSkillData& skill : world.skills)
+        if (skill.sTextId.empty() && skill.sId.rfind("ID_", 0) == 0 && !skill.bRemoved)
+            skill.sTextId = "TXT_" + skill.sId.substr(3);
+}
+
 bool WriteGameDataSamples(const fs::path& root)
 {
     bool bOk = true;
@@ -510,6 +519,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCharacterItems(world);
     AddCampStorageChest(world);
     AddLockpickingSkill(world);
+    NameSampleSkills(world);
     AddCampTorchStub(world);
     NameStartingKitItems(world);
     // The camp's resource: drawn as the grey cube where it lies.
@@ -682,6 +692,7 @@ bool WriteGameDataSamples(const fs::path& root)
     std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
                                          {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}};
     AddCampObjectNpcs(npcs, groups);
+    GiveNpcMapIcons(npcs);
     // The animal an alien-transformed NPC may become: the walker's body wandering, biting and dying as the
     // walker does, with less life; two ready. No raid, group or wave places it.
     SNpcDescriptionData animal(kAnimalNpc, 2);
@@ -898,6 +909,7 @@ bool WriteGameDataSamples(const fs::path& root)
     for (const SSamplePollIcon& icon : kSamplePollIcons)
         localIds.emplace_back(icon.pName, int32_t(icon.nId));
     AddKitIconIds(localIds);
+    AddMapIconIds(localIds);
     if (!WriteTextHeader(sLocal.c_str(), localIds))
         bOk = Fail("text header", sLocal);
     return bOk;
@@ -1056,6 +1068,7 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
         placement.instances[0].aPosition[2] = z;
     }
     WriteCampMeshItems(root, &placements, &bOk);
+    WriteSwampPool(root, &placements, &bOk);
     AddCampDoorPlacement(&placements);
     bOk = WriteCampPen(root) && bOk;
     AddCampPenPlacement(&placements);
@@ -1579,7 +1592,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kQuestionFolder, "question"},
                                            std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"},
                                            std::pair{kDoorFolder, "door"},
-                                           std::pair{kBlastSphereFolder, "sphere"}})
+                                           std::pair{kBlastSphereFolder, "sphere"},
+                                           std::pair{kSwampFolder, "swamp"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());

@@ -124,6 +124,8 @@ bool ShowcaseScript(CScriptProgramData& out)
     a.BeginReaction();
     a.EndObject();
     ShowcaseScriptedObjects(a);
+    ShowcaseSoundObjects(a, kShowcaseFishZoneId);
+    ShowcaseLampObject(a);
     if (!ShowcaseHandCamera(a))
         return false;
     return a.Finish(out) && out.Validate();
@@ -146,6 +148,7 @@ bool WriteShowcaseObjects(const std::filesystem::path& root)
         light.m_aColour[0] = light.m_aColour[1] = light.m_aColour[2] = 0.05f;
         light.m_fRange = 50.0f;
     }
+    lights.push_back(ShowcaseLampLight());
     const std::string sLights = (root / kShowcaseLights).string();
     if (!WriteLightFile(sLights.c_str(), lights.data(), static_cast<uint32_t>(lights.size())))
     {

@@ -7,6 +7,12 @@
 // a pathfinding collision. Started with "+direct_start +level Raids/Showcase/Showcase/save.xml".
 #include <cstdint>
 #include <filesystem>
+#include <vector>
+
+#include "engine/render/lights/LightFile.h"
+#include "game/levels/items/ItemsGroup.h"
+
+class CScriptAssembler;
 
 namespace SampleData
 {
@@ -89,4 +95,55 @@ inline constexpr uint32_t kShowcaseHandDistance = 300, kShowcaseHandHeightOffset
 // error stream) when a file cannot be written. The level file, its world, navigation, map and raid file are
 // the sample writer's, as the camp's.
 bool WriteShowcaseObjects(const std::filesystem::path& root);
+
+// ---- the showcase's scenery (ShowcaseScenery.cpp) ----
+
+// The swamp pool on the flat ground block: a pool of swamp water ("Swamp.cmh" of the mesh sample writer,
+// kind "swamp") lying on the ground in front of the showcase's fire, as the player who walks from the spawn to
+// the fire sees it, with a dry patch at its centre that its water mask keeps the water out of. Placed by the
+// flat block's LOD file (a "mesh" group), so the camp's first cell shows it too; no collision.
+inline constexpr const char* kSwampFolder = "ObjetCommun/Objects/Props/Swamp/";
+inline constexpr const char* kSwampMesh = "ObjetCommun/Objects/Props/Swamp/Swamp.cmh";
+inline constexpr const char* kSwampGroup = "ObjetCommun/Blocks/Ground/Swamp.xml";
+// The pool's centre (its dry patch's too) on the block; the water is 400 units on a side, the dry patch 100.
+inline constexpr float kSwampPosition[3] = {150.0f, 0.0f, -650.0f};
+inline constexpr float kSwampHalfSide = 200.0f, kSwampDryHalfSide = 50.0f;
+
+// Writes the pool's group file and its mesh's empty LOD file under root and adds its placement; a file that
+// cannot be written clears *pOk (with a line on the standard error stream).
+void WriteSwampPool(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk);
+
+// The showcase's scripted sounds: the level's script gives the fish zone its murmur of water through the
+// sound manager's world events. A second into play its object asks for a sound record into a script variable
+// (event 1701); once the sound manager has stored the record's handle there, the object's reaction makes the
+// sound loop (1715), sets its volume for the first listener (1703), its fade-in (1709), its distances (1712,
+// 1713) and audible radius (1714), places it at the fish zone (1717: mode positioned, heard by every
+// listener) and starts it with the water loop of the sound bank (1750).
+// The water loop of the language bank (the rain's loop), bank 0, type 0.
+inline constexpr uint32_t kShowcaseWaterSound = 7;
+// Its settings, in the events' units: listener mask, volume in hundredths, fade-in in hundredths of a second,
+// distances in world units.
+inline constexpr uint32_t kShowcaseWaterListeners = 1, kShowcaseWaterVolume = 80, kShowcaseWaterFadeIn = 50;
+inline constexpr uint32_t kShowcaseWaterMinDistance = 150, kShowcaseWaterMaxDistance = 700;
+inline constexpr uint32_t kShowcaseWaterAudibleRadius = 1200;
+
+// Adds the sound's object and its variable to the showcase's program; the world instance the sound follows.
+void ShowcaseSoundObjects(CScriptAssembler& a, uint32_t nInstanceId);
+
+// The showcase's lamp: a static light of the level's light file, left a light (the script types no object on
+// its slot), which the level's script turns up at the level load through the static lights' world events:
+// event 70 gives it its colour and range, event 71 its layer mask (the first light list only). The file holds
+// it faint and short (the same as the objects' lights); the script's range reaches the player who stands
+// before the fire.
+inline constexpr uint32_t kShowcaseLampId = 4011; // beside the scripted objects' slots
+inline constexpr float kShowcaseLampPosition[3] = {400.0f, 300.0f, -500.0f};
+// What the script sets: colour components 0, 1, 2, range, layer mask.
+inline constexpr int32_t kShowcaseLampColour[3] = {1, 1, 0};
+inline constexpr int32_t kShowcaseLampRange = 600;
+inline constexpr uint32_t kShowcaseLampLayers = 1;
+
+// The lamp's record of the light file.
+SLightFileRecord ShowcaseLampLight();
+// Adds the object whose initialisation turns the lamp up to the showcase's program.
+void ShowcaseLampObject(CScriptAssembler& a);
 } // namespace SampleData

@@ -13,7 +13,8 @@
 // leave, the owner sets its key/value data, and anybody searches the public ones with numeric filters on
 // their values. Every member gets a copy of the lobby whenever it changes and a chat update when another
 // member enters or leaves; a member whose connection ends leaves its lobbies, and when the owner leaves
-// the oldest member left owns the lobby.
+// the oldest member left owns the lobby. The owner may remove a member, kicked or banned: every member
+// and the removed user get the change, and a banned user's later joins of that lobby are refused.
 //
 // Statistics, achievements and leaderboards are kept per user (HubStats.h), and so are the recent players
 // (played-with list) a user records, answered to that user on request.
@@ -58,8 +59,13 @@ struct SHubLobby
     int32_t nLimit = 0;
     bool bPrivate = false;
     std::vector<uint64_t> members;
+    std::vector<uint64_t> banned; // refused at their next joins
     std::vector<std::pair<std::string, std::string>> data;
 };
+
+// Lobby enter responses and member changes, as the platform numbers them.
+constexpr uint32_t kHubEnterSuccess = 1, kHubEnterDoesNotExist = 2, kHubEnterFull = 4, kHubEnterBanned = 6;
+constexpr uint32_t kHubChangeKicked = 8, kHubChangeBanned = 16;
 
 struct SHub
 {
@@ -173,6 +179,7 @@ void HubSendLobbyCall(SHubClient& client, uint32_t nCall, uint64_t nLobby, uint3
     LittleEndian::PutU32(body, nResult);
     HubSendAll(client.nSocket, HubFrame(e_HubLobbyCall, body));
 }
+
 
 // Every member gets the lobby's copy; with a change, the members other than the user its chat update.
 void HubTellMembers(SHub& hub, uint64_t nLobby, uint64_t nUser, uint32_t nChange)
@@ -297,22 +304,25 @@ bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEnd
         if (!reader.ReadU32(nCall) || !reader.ReadU64(nLobby))
             return false;
         const auto it = hub.lobbies.find(nLobby);
-        if (it == hub.lobbies.end())
+        uint32_t nResponse = kHubEnterSuccess;
+        SHubLobby* pLobby = it == hub.lobbies.end() ? nullptr : &it->second;
+        const bool bMember =
+            pLobby && std::find(pLobby->members.begin(), pLobby->members.end(), client.nUser) != pLobby->members.end();
+        if (!pLobby)
+            nResponse = kHubEnterDoesNotExist;
+        else if (std::find(pLobby->banned.begin(), pLobby->banned.end(), client.nUser) != pLobby->banned.end())
+            nResponse = kHubEnterBanned;
+        else if (!bMember && pLobby->members.size() >= size_t(pLobby->nLimit))
+            nResponse = kHubEnterFull;
+        if (nResponse != kHubEnterSuccess)
         {
-            HubSendLobbyCall(client, nCall, nLobby, 2); // does not exist
-            return true;
-        }
-        SHubLobby& lobby = it->second;
-        const bool bMember = std::find(lobby.members.begin(), lobby.members.end(), client.nUser) != lobby.members.end();
-        if (!bMember && lobby.members.size() >= size_t(lobby.nLimit))
-        {
-            HubSendLobbyCall(client, nCall, nLobby, 4); // full
+            HubSendLobbyCall(client, nCall, nLobby, nResponse);
             return true;
         }
         if (!bMember)
-            lobby.members.push_back(client.nUser);
+            pLobby->members.push_back(client.nUser);
         HubTellMembers(hub, nLobby, client.nUser, bMember ? 0 : 1);
-        HubSendLobbyCall(client, nCall, nLobby, 1);
+        HubSendLobbyCall(client, nCall, nLobby, kHubEnterSuccess);
         return true;
     }
     case e_HubLobbyLeave:
@@ -321,6 +331,34 @@ bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEnd
         if (!reader.ReadU64(nLobby))
             return false;
         HubLeaveLobby(hub, nLobby, client.nUser, 2);
+        return true;
+    }
+    case e_HubLobbyRemove:
+    {
+        // The owner removes another member, kicked or banned: the members left and the removed user learn
+        // of it; a banned user is refused at its next joins.
+        uint64_t nLobby = 0, nUser = 0;
+        uint8_t nBan = 0;
+        if (!reader.ReadU64(nLobby) || !reader.ReadU64(nUser) || !reader.ReadU8(nBan) || nBan > 1)
+            return false;
+        const auto it = hub.lobbies.find(nLobby);
+        if (it == hub.lobbies.end() || it->second.nOwner != client.nUser || nUser == client.nUser)
+            return true; // only the owner removes, and not itself
+        auto& members = it->second.members;
+        if (std::find(members.begin(), members.end(), nUser) == members.end())
+            return true;
+        const uint32_t nChange = nBan ? kHubChangeBanned : kHubChangeKicked;
+        if (nBan && std::find(it->second.banned.begin(), it->second.banned.end(), nUser) == it->second.banned.end())
+            it->second.banned.push_back(nUser);
+        if (SHubClient* pRemoved = HubFindUser(hub, nUser))
+        {
+            std::vector<uint8_t> chat;
+            HubPutU64(chat, nLobby);
+            HubPutU64(chat, nUser);
+            LittleEndian::PutU32(chat, nChange);
+            HubSendAll(pRemoved->nSocket, HubFrame(e_HubLobbyChat, chat));
+        }
+        HubLeaveLobby(hub, nLobby, nUser, nChange);
         return true;
     }
     case e_HubLobbySetData:
@@ -526,6 +564,7 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
     case e_HubLobbySetData:
     case e_HubLobbyList:
     case e_HubLobbyInvite:
+    case e_HubLobbyRemove:
         if (HubHandleLobbyFrame(hub, client, nKind, reader))
             return;
         break;

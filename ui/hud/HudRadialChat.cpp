@@ -1,5 +1,8 @@
 #include "ui/hud/HudRadialChat.h"
 
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/hud/ButtonRadialChat.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/MathConstants.h"
 #include "game/data/database/TextTable.h"
@@ -18,12 +21,7 @@ namespace
 {
 CHUDRadialChat::SShellHooks s_ChatHooks; // main thread
 
-constexpr float kCaptionSize = 35.0f;
-constexpr float kPointedCaptionSize = 40.0f;
-constexpr uint32_t kCaptionColour = 0x80808080u;
-constexpr uint32_t kPointedCaptionColour = 0xFF725604u;
 constexpr int32_t kTextCentre = 0x1023143;
-constexpr float kDirectionDeadBand = 0.1f;
 // The header: the category's icon, key hint and title above the centre, the option's below.
 constexpr float kHeaderIconDx = -100.0f, kHeaderIconDy = 120.0f;
 constexpr float kHeaderTextDx = -60.0f, kHeaderTitleDy = -140.0f, kHeaderOptionDy = 100.0f;
@@ -46,7 +44,62 @@ CHUDRadialChat::SShellHooks CHUDRadialChat::SetShellHooks(const SShellHooks& hoo
     return std::exchange(s_ChatHooks, hooks);
 }
 
-CHUDRadialChat::CHUDRadialChat() = default;
+CHUDRadialChat::CHUDRadialChat()
+{
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(1, kCentreButton + 1), 0, true);
+    for (int32_t i = 0; i <= kCentreButton; ++i)
+    {
+        auto* pButton = new CButtonRadialChat(this, kCentreX - kButtonWidth * 0.5f, kCentreY - kButtonHeight * 0.5f,
+                                              kButtonWidth, kButtonHeight, i == kCentreButton, false);
+        m_apButtons[i] = AddButton(pButton, 0, i, 0, i) == 0 ? pButton : nullptr;
+    }
+    RefreshButtons();
+}
+
+void CHUDRadialChat::ButtonOffset(float fDx, float fDy, float* pX, float* pY)
+{
+    constexpr float kBand = 0.1f, kVertical = 0.9f;
+    *pX = fDx < -kBand ? -675.0f : fDx > kBand ? 75.0f : -300.0f;
+    *pY = fDy < -kVertical ? -90.0f : fDy < -kBand ? -75.0f : fDy > kVertical ? 30.0f : fDy > kBand ? 15.0f : -30.0f;
+}
+
+void CHUDRadialChat::RefreshButtons()
+{
+    const SCategory& category = kCategories[m_nCategory];
+    const int32_t nCount = std::min(category.nCount, kMaxEntries);
+    const float fSector = nCount > 0 ? 2.0f * kPi / float(nCount) : 0.0f;
+    for (int32_t i = 0; i < kMaxEntries; ++i)
+    {
+        CButtonRadialChat* pButton = m_apButtons[i];
+        if (!pButton)
+            continue;
+        pButton->SetVisible(i < nCount);
+        if (i >= nCount)
+            continue;
+        float dx = 0.0f, dy = 0.0f, ox = 0.0f, oy = 0.0f;
+        EntryDirection(i, nCount, &dx, &dy);
+        ButtonOffset(dx, dy, &ox, &oy);
+        pButton->SetPhrase(CTextTable::GetText(category.nFirstPhrase + i));
+        pButton->SetDirection(dx, dy, fSector);
+        pButton->MoveTo(kCentreX + kRadius * dx + ox, kCentreY + kRadius * dy + oy);
+    }
+    if (CButtonRadialChat* pCentre = m_apButtons[kCentreButton])
+    {
+        pCentre->SetPhrase(CTextTable::GetText(kTextCentre));
+        pCentre->MoveTo(kCentreX - kButtonWidth * 0.5f, kCentreY - kButtonHeight * 0.5f);
+        pCentre->SetVisible(true);
+    }
+}
+
+bool CHUDRadialChat::GetPointerOffset(float* pX, float* pY) const
+{
+    if (!m_bHasPlayer || !m_bPointerRead)
+        return false;
+    *pX = m_afPointer[0];
+    *pY = m_afPointer[1];
+    return true;
+}
 
 CHUDRadialChat* CHUDRadialChat::Get()
 {
@@ -64,6 +117,7 @@ void CHUDRadialChat::SetCategory(int32_t nCategory)
 {
     if (nCategory >= 0 && nCategory < kCategoryCount && m_abEnabled[nCategory])
         m_nCategory = nCategory;
+    RefreshButtons();
 }
 
 void CHUDRadialChat::SetRecipientOption(int32_t nOption)
@@ -119,6 +173,7 @@ void CHUDRadialChat::StepCategory(int32_t nStep)
 {
     m_nCategory = ListNavigation::NextChoosable(m_nCategory, nStep, kCategoryCount,
                                                 [this](int32_t c) { return m_abEnabled[c]; }, m_nCategory);
+    RefreshButtons();
 }
 
 void CHUDRadialChat::EntryDirection(int32_t nEntry, int32_t nCount, float* pX, float* pY)
@@ -179,7 +234,7 @@ int32_t CHUDRadialChat::SendEntry(int32_t nEntry)
     const int32_t nText = category.nFirstPhrase + nEntry;
     uint8_t aPacket[kChatBytes];
     DeclareChatPacket(m_nOwner, m_nNetworkId, nText, aPacket);
-    // Commands reach the sender's session like chat; the companions' part is not built yet.
+    // Commands reach the sender's session like chat, then their order reaches the targets.
     const int32_t nOption = category.nOptionList == 0 ? m_nRecipientOption : 0;
     uint8_t aOwners[kMaxRecipients];
     const int32_t nCount = s_ChatHooks.pfnRecipients
@@ -188,16 +243,66 @@ int32_t CHUDRadialChat::SendEntry(int32_t nEntry)
                                : 0;
     for (int32_t i = 0; i < nCount && s_ChatHooks.pfnSendChat; ++i)
         s_ChatHooks.pfnSendChat(aOwners[i], m_nNetworkId, aPacket, kChatBytes);
+    if (m_nCategory == kCommandCategory && s_ChatHooks.pfnSendCompanionEvent)
+    {
+        int32_t aTargets[kMaxCompanions];
+        const int32_t nTargets = CollectTargets(aTargets, kMaxCompanions);
+        const bool bFollow = nText == kCommandFollow;
+        for (int32_t i = 0; i < nTargets; ++i)
+            s_ChatHooks.pfnSendCompanionEvent(aTargets[i], bFollow ? kEventFollow : kEventStay, bFollow, m_nNetworkId);
+        LogPrintf("Chat wheel: order %s to %d companion(s)\n", bFollow ? "follow" : "stay", nTargets);
+    }
     return nCount;
+}
+
+int32_t CHUDRadialChat::CollectTargets(int32_t* pOut, int32_t nCapacity) const
+{
+    SCompanion aCompanions[kMaxCompanions];
+    const int32_t nCompanions =
+        s_ChatHooks.pfnCompanions && m_bHasPlayer
+            ? std::clamp(s_ChatHooks.pfnCompanions(m_nNetworkId, aCompanions, kMaxCompanions), 0, kMaxCompanions)
+            : 0;
+    int32_t n = 0, nNearest = -1;
+    for (int32_t i = 0; i < nCompanions; ++i)
+    {
+        const SCompanion& companion = aCompanions[i];
+        if (!(companion.fDistanceSq < kCompanionRangeSq))
+            continue;
+        if (m_nTargetOption == 1 && n < nCapacity)
+            pOut[n++] = companion.nNetworkId;
+        else if (nNearest < 0 || companion.fDistanceSq < aCompanions[nNearest].fDistanceSq)
+            nNearest = i;
+    }
+    if (m_nTargetOption != 1 && nNearest >= 0 && nCapacity > 0)
+        pOut[n++] = aCompanions[nNearest].nNetworkId;
+    return n;
 }
 
 void CHUDRadialChat::Open()
 {
     CGameMenu::Open();
     m_nPointed = -1;
-    m_abEnabled[kCommandCategory] = false; // no companion is known to the wheel yet
-    if (m_nCategory == kCommandCategory)
+    // The command category is offered while a companion is listed, and shown when one is in range.
+    m_abEnabled[kCommandCategory] = false;
+    SCompanion aCompanions[kMaxCompanions];
+    const int32_t nCompanions =
+        s_ChatHooks.pfnCompanions && m_bHasPlayer
+            ? std::clamp(s_ChatHooks.pfnCompanions(m_nNetworkId, aCompanions, kMaxCompanions), 0, kMaxCompanions)
+            : 0;
+    for (int32_t i = 0; i < nCompanions; ++i)
+    {
+        m_abEnabled[kCommandCategory] = true;
+        if (aCompanions[i].fDistanceSq < kCompanionRangeSq)
+        {
+            m_nCategory = kCommandCategory;
+            break;
+        }
+    }
+    // The category shown last stays, unless it is the command category and no companion is left.
+    if (!m_abEnabled[m_nCategory])
         m_nCategory = 0;
+    m_bPointerRead = false;
+    RefreshButtons();
 }
 
 void CHUDRadialChat::Update(float dt)
@@ -221,7 +326,9 @@ void CHUDRadialChat::Update(float dt)
             {
                 float x = 0.0f, y = 0.0f;
                 pInput->VirtualToDesign(mouse.fX, mouse.fY, 0, &x, &y);
-                m_nPointed = PickEntry(x - kCentreX, y - kCentreY, nCount);
+                m_afPointer[0] = x - kCentreX, m_afPointer[1] = y - kCentreY;
+                m_bPointerRead = true;
+                m_nPointed = PickEntry(m_afPointer[0], m_afPointer[1], nCount);
             }
         }
     }
@@ -232,7 +339,25 @@ void CHUDRadialChat::Update(float dt)
         float x = 0.0f, y = 0.0f;
         StickToPointer(pressure(kActionStickXPlus) - pressure(kActionStickXMinus),
                        pressure(kActionStickYPlus) - pressure(kActionStickYMinus), &x, &y);
+        m_afPointer[0] = x, m_afPointer[1] = y;
+        m_bPointerRead = true;
         m_nPointed = PickEntry(x, y, nCount);
+    }
+    // The pointed button is lit, the others not.
+    for (int32_t i = 0; i <= kCentreButton; ++i)
+        if (m_apButtons[i] && m_apButtons[i]->IsVisible())
+        {
+            const int32_t nState = i == m_nPointed ? e_ButtonState_Highlighted : e_ButtonState_Normal;
+            if (m_apButtons[i]->GetState() != nState)
+                m_apButtons[i]->SetState(nState);
+        }
+    // The companions the order would reach show as its targets.
+    if (m_nCategory == kCommandCategory && s_ChatHooks.pfnHighlightCompanion)
+    {
+        int32_t aTargets[kMaxCompanions];
+        const int32_t nTargets = CollectTargets(aTargets, kMaxCompanions);
+        for (int32_t i = 0; i < nTargets; ++i)
+            s_ChatHooks.pfnHighlightCompanion(aTargets[i]);
     }
     if (m_eState == e_MenuState_Open && !ChatAsk(s_ChatHooks.pfnIsChatHeld))
         StartClosing();
@@ -258,30 +383,20 @@ void CHUDRadialChat::OnClosed()
 
 void CHUDRadialChat::DrawMain()
 {
+    // A screen opened in a layer above takes the wheel away, sending nothing.
+    if (!IsInTopLayer() && m_pMenuList && m_pMenuList->IsMenuInStack(kMenuIndex))
+    {
+        m_nPointed = -1;
+        ResetMatrices();
+        Reset();
+        m_pMenuList->RemoveFromStack(kMenuIndex);
+        return;
+    }
     CGameMenu::DrawMain();
     if (MainGameGetState() != IMainGameValues::e_StatePlay)
         return;
-    const SCategory& category = kCategories[m_nCategory];
-    CEIHM_DrawInterface& draw = GetDrawInterface();
+    // The phrases and the centre are the matrix's buttons, drawn by the base; the header above them.
     const float a = GetTransitionRatio();
-    const int32_t nCount = std::min(category.nCount, kMaxEntries);
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        float dx = 0.0f, dy = 0.0f;
-        EntryDirection(i, nCount, &dx, &dy);
-        const bool bPointed = i == m_nPointed;
-        const int32_t nAlign = dx > kDirectionDeadBand    ? e_TextAlignLeft
-                               : dx < -kDirectionDeadBand ? e_TextAlignRight
-                                                          : e_TextAlignCentre;
-        const uint32_t nColour = bPointed ? kPointedCaptionColour : kCaptionColour;
-        draw.DrawTextAligned(kCentreX + kRadius * dx, kCentreY + kRadius * dy, nAlign,
-                             CTextTable::GetText(category.nFirstPhrase + i), kDefaultFontId,
-                             bPointed ? kPointedCaptionSize : kCaptionSize,
-                             (nColour & 0xFFFFFFu) | (uint32_t(a * float(nColour >> 24)) << 24));
-    }
-    draw.DrawTextAligned(kCentreX, kCentreY, e_TextAlignCentre, CTextTable::GetText(kTextCentre), kDefaultFontId,
-                         m_nPointed == kCentreButton ? kPointedCaptionSize : kCaptionSize,
-                         m_nPointed == kCentreButton ? kPointedCaptionColour : kCaptionColour);
     DrawHeader(a);
 }
 

@@ -2,14 +2,19 @@
 // CHUDRadialChat: the quick-chat wheel, menu index 57. While a player holds the chat action a wheel of up
 // to twelve phrases of one category is shown around the screen centre; the player points at a phrase and
 // releases the action to send it as a chat line (entity event 259: the sender's owner id, its network id
-// and the phrase's text id, 2 + 4 + 4 bytes) to the recipients of the chosen option. The centre button
-// sends nothing. It never blocks the game. Main thread only.
+// and the phrase's text id, 2 + 4 + 4 bytes) to the recipients of the chosen option. The sixth category,
+// offered only while a companion is listed, commands companions: its phrase goes to the sender's session as
+// chat and its order (follow me: event 283 with the sender's network id; stay: event 284) to the nearest
+// companion in range or to every one. The centre button sends nothing. It never blocks the game. Main
+// thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
+
+class CButtonRadialChat;
 
 class CHUDRadialChat final : public CGameMenu
 {
@@ -43,6 +48,13 @@ public:
     // Targets (option list 1): the nearest companion, every companion in range.
     static constexpr int32_t kTargetOptions = 2;
     static constexpr int32_t kTargetTexts[kTargetOptions] = {0x1024201, 0x1024202};
+    // The companions' orders (the command category's phrases) and the entity events they send.
+    static constexpr int32_t kCommandFollow = 0x1023E98, kCommandStay = 0x1023E99;
+    static constexpr uint16_t kEventFollow = 283, kEventStay = 284;
+    static constexpr float kCompanionRangeSq = 810000.0f; // below 900 units from the sender
+    static constexpr int32_t kMaxCompanions = 64;
+    // Draw message 111 to a companion the order would reach: it shows as the order's target.
+    static constexpr int32_t kMessageHighlightTarget = 111;
 
     // Input actions read while the wheel is up (the sender's pad goals).
     static constexpr int32_t kActionNextCategoryKeys = 18, kActionPreviousCategoryKeys = 19;
@@ -54,6 +66,13 @@ public:
     static constexpr float kStickScale = 150.0f;   // a full deflection points this far from the centre
 
     // What the wheel asks of the shell; a null hook is skipped (no recipients, nothing sent).
+    // A listed character whose draw message 74 answers its first flag: its network id and its squared
+    // distance from the sender.
+    struct SCompanion
+    {
+        int32_t nNetworkId = -1;
+        float fDistanceSq = 0.0f;
+    };
     struct SShellHooks
     {
         // The owners option nOption reaches for the sender; at most nCapacity written, their count returned.
@@ -67,6 +86,13 @@ public:
         // The sender's input action pressed this frame, and an action's pressure (0..1).
         bool (*pfnActionPressed)(int32_t nAction) = nullptr;
         float (*pfnActionPressure)(int32_t nAction) = nullptr;
+        // The companions the sender (by network id) can see listed, at most nCapacity; their count.
+        int32_t (*pfnCompanions)(int32_t nSender, SCompanion* pOut, int32_t nCapacity) = nullptr;
+        // Draw message 111 to the companion: it is a target of the order.
+        void (*pfnHighlightCompanion)(int32_t nNetworkId) = nullptr;
+        // Entity event nEvent to the companion's owner: with the sender's network id (4 bytes) when
+        // bWithSender, else without payload.
+        void (*pfnSendCompanionEvent)(int32_t nNetworkId, uint16_t nEvent, bool bWithSender, int32_t nSender) = nullptr;
     };
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 
@@ -82,6 +108,13 @@ public:
     void SetRecipientOption(int32_t nOption);
     int32_t GetRecipientOption() const { return m_nRecipientOption; }
     int32_t GetTargetOption() const { return m_nTargetOption; }
+    bool IsCategoryEnabled(int32_t nCategory) const
+    {
+        return nCategory >= 0 && nCategory < kCategoryCount && m_abEnabled[nCategory];
+    }
+    // The companions the command category's current target option reaches: the nearest one in range, or
+    // every one in range; their network ids, at most nCapacity.
+    int32_t CollectTargets(int32_t* pOut, int32_t nCapacity) const;
     // The current category's option list moves to its next choice, wrapping.
     void AdvanceOption();
     // The pad stick (x right, y up, -1..1) as a pointer offset from the centre: nothing inside the dead
@@ -104,6 +137,15 @@ public:
     // recipients reached.
     int32_t SendEntry(int32_t nEntry);
     void SetPointedEntry(int32_t nEntry) { m_nPointed = nEntry; }
+    // The pointer the buttons are hit by, from the wheel's centre (design units); false without a player or
+    // before the first update read one.
+    bool GetPointerOffset(float* pX, float* pY) const;
+    // The buttons (0-11 the phrases, 12 the centre) and where the wheel puts them.
+    const CButtonRadialChat* GetButton(int32_t n) const { return n >= 0 && n <= kCentreButton ? m_apButtons[n] : nullptr; }
+    static constexpr float kButtonWidth = 600.0f, kButtonHeight = 60.0f;
+    // A phrase's button beside its dot: (-675, -300 or 75) across by its direction's x, (-90, -75, -30, 15
+    // or 30) down by its y.
+    static void ButtonOffset(float fDx, float fDy, float* pX, float* pY);
 
     void Open() override;
     void Update(float dt) override;
@@ -114,6 +156,8 @@ public:
     bool IsBlocking() const override { return false; }
 
 private:
+    // The buttons show the current category's phrases (the others hidden) and the centre's caption.
+    void RefreshButtons();
     int32_t m_nCategory = 0;
     int32_t m_nRecipientOption = 0;
     int32_t m_nTargetOption = 0;
@@ -124,4 +168,7 @@ private:
     uint8_t m_nOwner = 255;
     int32_t m_nNetworkId = -1;
     int32_t m_nPointed = -1;
+    float m_afPointer[2] = {};
+    bool m_bPointerRead = false;
+    CButtonRadialChat* m_apButtons[kCentreButton + 1] = {};
 };

@@ -18,12 +18,18 @@
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/GameLevel.h"
+#include "game/data/quests/Conditions.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/actions/PersoActionRecords.h"
+#include "game/player/character/PersoStates.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "online/account/LevelKinds.h"
@@ -184,7 +190,17 @@ bool GameActionPressed(int32_t nPad, int32_t nAction)
     return nPad >= 0 && PadGoalJustPressed(nPad, nAction);
 }
 
-// The camp's buildings that show, each at the place its draw half gives, with its record's map icon.
+// The map icon of the building record of that hashed id; -1 for none or no such record.
+int32_t BuildingMapIcon(const CGameDataXML& data, int32_t nBuildingId)
+{
+    for (int32_t r = 0; r < data.GetBuildingCount(); ++r)
+        if (const SBuildingRecord* pRecord = data.GetBuilding(r); pRecord && pRecord->nId == uint32_t(nBuildingId))
+            return pRecord->nMapIcon;
+    return -1;
+}
+
+// The camp's buildings that show, each at the place its draw half gives, with its record's map icon; then the
+// building the first player carries to place it, where its ghost stands.
 int32_t GameBuildingIcons(CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity)
 {
     static CGameEntity* s_apBuildings[CMenuLevelMap::kMaxBuildingIcons]; // main thread
@@ -204,18 +220,114 @@ int32_t GameBuildingIcons(CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity)
         pBuilding->SendDrawMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
         if (!info.bFlag)
             continue;
-        for (int32_t r = 0; r < pData->GetBuildingCount(); ++r)
+        const int32_t nIcon = BuildingMapIcon(*pData, info.nBuildingId);
+        if (nIcon < 0)
+            continue;
+        std::copy(info.aPosition, info.aPosition + 3, pOut[n].afPosition);
+        pOut[n++].nSprite = nIcon;
+    }
+    const CGameSession* pSession = CGameSession::Get();
+    const CPersonnage* pPlayer = pSession ? pSession->GetPlayer(0) : nullptr;
+    if (pPlayer && n < nCapacity && pPlayer->GetActionState() == e_PersoState_PlaceBuilding)
+    {
+        const SPersoPlacement& carried = pPlayer->GetPlacement();
+        const int32_t nIcon = BuildingMapIcon(*pData, carried.nBuildingId);
+        if (nIcon >= 0)
         {
-            const SBuildingRecord* pRecord = pData->GetBuilding(r);
-            if (!pRecord || pRecord->nId != uint32_t(info.nBuildingId))
-                continue;
-            if (pRecord->nMapIcon >= 0)
-            {
-                std::copy(info.aPosition, info.aPosition + 3, pOut[n].afPosition);
-                pOut[n++].nSprite = pRecord->nMapIcon;
-            }
-            break;
+            pOut[n].afPosition[0] = carried.vGhost.x;
+            pOut[n].afPosition[1] = carried.vGhost.y;
+            pOut[n].afPosition[2] = carried.vGhost.z;
+            pOut[n++].nSprite = nIcon;
         }
+    }
+    return n;
+}
+
+// The first player may take one of the NPC's quests now: one he has not completed whose every condition
+// holds (the player's and the camp's level count as met: the selection shows those quests locked).
+bool OffersQuest(const SNpcDescription& npc, const CPersonnage* pPlayer)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pData || !pPlayer)
+        return false;
+    SQuestRange range;
+    pData->GetGiverQuests(range, uint32_t(npc.nId));
+    for (int32_t i = 0; i < range.nCount; ++i)
+    {
+        const SQuestRecord* pQuest = pData->GetQuest(range.nFirst + i);
+        if (!pQuest || pPlayer->GetQuestState(pQuest->nId) == e_QuestStateCompleted)
+            continue;
+        bool bMet = true;
+        const int32_t nConditions = std::min<int32_t>(pQuest->nConditionCount, kMaxQuestConditions);
+        for (int32_t c = 0; c < nConditions && bMet; ++c)
+        {
+            const CCondition& condition = pQuest->aConditions[c];
+            bMet = condition.m_nKind == e_ConditionPlayerLevel || condition.m_nKind == e_ConditionCampLevel ||
+                   condition.Evaluate(pPlayer);
+        }
+        if (bMet)
+            return true;
+    }
+    return false;
+}
+
+// The frame's listed characters the map shows: NPCs of a described kind with a map icon that talk (camp) or
+// answer message 74 with both flags set.
+int32_t GameNpcIcons(bool bCamp, CMenuLevelMap::SNpcIcon* pOut, int32_t nCapacity)
+{
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    if (!pTable)
+        return 0;
+    const CGameSession* pSession = CGameSession::Get();
+    const CPersonnage* pPlayer = pSession ? pSession->GetPlayer(0) : nullptr;
+    const int32_t nDescriptions = bCamp ? CMenuLevelMap::kCampNpcDescriptions : CMenuLevelMap::kNpcDescriptions;
+    int32_t n = 0;
+    for (int32_t i = 0; i < CCharacterMessage::GetListedCount() && n < nCapacity; ++i)
+    {
+        CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
+        if (!pCharacter)
+            continue;
+        const int32_t nDescription = pCharacter->GetEntityType() - kEntityTypeNpcFirst;
+        const SNpcDescription* pNpc =
+            nDescription >= 0 && nDescription < nDescriptions ? pTable->GetDescription(nDescription) : nullptr;
+        if (!pNpc || pNpc->nIconTextId < 0)
+            continue;
+        uint8_t aFlags[8] = {};
+        pCharacter->SendDrawMessage(CMenuLevelMap::kMsgMapFlags, aFlags, int32_t(sizeof(aFlags)));
+        const bool bFlags = aFlags[0] && aFlags[1];
+        if (!bFlags && !(bCamp && pCharacter->IsTalkable()))
+            continue;
+        pCharacter->GetPosition(pOut[n].afPosition);
+        pOut[n].nSprite = pNpc->nIconTextId;
+        pOut[n++].bOffersQuest = bCamp && OffersQuest(*pNpc, pPlayer);
+    }
+    return n;
+}
+
+bool GameIsEntityDebugDisplay()
+{
+    return MainGameIsNetworkDebugDisplay();
+}
+
+// Every active entity where it stands, with the peer that owns it.
+int32_t GameDebugEntities(CMenuLevelMap::SDebugEntity* pOut, int32_t nCapacity)
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    if (!pManager)
+        return 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < pManager->GetCount() && n < nCapacity; ++i)
+    {
+        CGameEntity* pEntity = pManager->GetByIndex(i);
+        if (!pEntity || !pEntity->IsActive())
+            continue;
+        SEntityPosition at;
+        pEntity->GetPosition(&at);
+        pOut[n].afPosition[0] = at.x;
+        pOut[n].afPosition[1] = at.y;
+        pOut[n].afPosition[2] = at.z;
+        pOut[n++].nOwner = pDispatcher ? int32_t(pDispatcher->GetOwnerPeer(pEntity->GetNetworkId())) : -1;
     }
     return n;
 }
@@ -297,6 +409,9 @@ CMenuLevelMap::SSources CMenuLevelMap::GameSources()
     s.pfnDrawFog = &GameDrawFog;
     s.pfnActionPressed = &GameActionPressed;
     s.pfnCollectBuildingIcons = &GameBuildingIcons;
+    s.pfnCollectNpcIcons = &GameNpcIcons;
+    s.pfnIsEntityDebugDisplay = &GameIsEntityDebugDisplay;
+    s.pfnCollectDebugEntities = &GameDebugEntities;
     return s;
 }
 
@@ -509,10 +624,18 @@ void CMenuLevelMap::SetOpening(int32_t nMode, int32_t nPad)
     m_nPad = nPad;
 }
 
+void CMenuLevelMap::TakeHudLayer()
+{
+    if (m_pMenuList && m_pMenuList->IsMenuInStack(kMenuHudFirst))
+        if (const CEIHM_Menu* pHud = m_pMenuList->GetMenu(kMenuHudFirst))
+            m_nLayer = pHud->GetLayer();
+}
+
 void CMenuLevelMap::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenuLevelMap");
+    TakeHudLayer();
     LayOutZoomLevels();
     m_bJustOpened = true;
     if (m_nMode == e_Mode_BunkerTravel)
@@ -684,8 +807,55 @@ void CMenuLevelMap::DrawBuildingIcons()
     }
 }
 
+void CMenuLevelMap::DrawNpcIcons(bool bCamp)
+{
+    static SNpcIcon s_aIcons[kMaxNpcIcons]; // main thread
+    if (!s_Sources.pfnCollectNpcIcons)
+        return;
+    const int32_t n = std::clamp(s_Sources.pfnCollectNpcIcons(bCamp, s_aIcons, kMaxNpcIcons), 0, kMaxNpcIcons);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const uint32_t nColour = FadeColour(kUntintedColour, 1.0f);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const SNpcIcon& icon = s_aIcons[i];
+        // In the camp a quest giver shows wherever he stands; the others where the players have been.
+        if (bCamp && !icon.bOffersQuest && (!s_Sources.pfnIsRevealed || !s_Sources.pfnIsRevealed(icon.afPosition)))
+            continue;
+        float x = 0.0f, y = 0.0f;
+        ProjectToScreen(icon.afPosition, &x, &y);
+        draw.DrawMenuSprite(icon.nSprite, false, x, y, 1.0f, 1.0f, nColour, true);
+        if (bCamp && icon.bOffersQuest)
+            draw.DrawMenuSprite(kSpriteQuestAvailable, true, x, y, 1.0f, 1.0f, nColour, true);
+    }
+}
+
+uint32_t CMenuLevelMap::DebugOwnerColour(int32_t nOwner)
+{
+    const uint32_t nColour = nOwner >= 0 && nOwner < 7 ? kDebugOwnerColours[nOwner] : kDebugOtherOwnerColour;
+    return (nColour & 0xFFFFFFu) | kDebugSquareAlpha;
+}
+
+void CMenuLevelMap::DrawDebugEntities()
+{
+    static SDebugEntity s_aEntities[kMaxDebugEntities]; // main thread
+    if (!s_Sources.pfnIsEntityDebugDisplay || !s_Sources.pfnIsEntityDebugDisplay() || !s_Sources.pfnCollectDebugEntities)
+        return;
+    const int32_t n =
+        std::clamp(s_Sources.pfnCollectDebugEntities(s_aEntities, kMaxDebugEntities), 0, kMaxDebugEntities);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const SSpriteRecord& blank = GetMenuSprite(MenuSprites::kBlank);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        float x = 0.0f, y = 0.0f;
+        ProjectToScreen(s_aEntities[i].afPosition, &x, &y);
+        draw.DrawSpriteCentred(x, y, blank, kDebugSquareSize, kDebugSquareSize,
+                               DebugOwnerColour(s_aEntities[i].nOwner));
+    }
+}
+
 void CMenuLevelMap::DrawMain()
 {
+    TakeHudLayer();
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const int32_t nPreviousZone = draw.GetClipZone();
     draw.SetClipZone(m_aZoomLevels[m_nZoomLevel].nClipZone);
@@ -710,9 +880,16 @@ void CMenuLevelMap::DrawMain()
     }
     const int32_t nKind = s_Sources.pfnGetLevelKind ? s_Sources.pfnGetLevelKind() : 0;
     if (nKind != e_LevelKind_Camp)
+    {
+        DrawNpcIcons(false);
         DrawMarkers();
+    }
     else
+    {
         DrawBuildingIcons();
+        DrawNpcIcons(true);
+    }
     DrawPlayers();
+    DrawDebugEntities();
     draw.SetClipZone(nPreviousZone);
 }

@@ -91,6 +91,37 @@ public:
         int32_t nSprite = -1;
     };
     static constexpr int32_t kMaxBuildingIcons = 4096;
+    // A character's icon on the map: its world position, its description's map icon ("Icon2D") and whether
+    // it offers the first player a quest now (camp only: such a one shows wherever it is, with the
+    // quest-available mark; the others only where the fog is revealed).
+    struct SNpcIcon
+    {
+        float afPosition[3] = {};
+        int32_t nSprite = -1;
+        bool bOffersQuest = false;
+    };
+    static constexpr int32_t kMaxNpcIcons = 256;
+    // The characters the map lists: in the camp, descriptions 0-255 with a map icon that talk or answer
+    // draw message 74 with its two flags set; elsewhere, descriptions 0-999 with a map icon and both flags.
+    static constexpr int32_t kCampNpcDescriptions = 256;
+    static constexpr int32_t kNpcDescriptions = 1000;
+    static constexpr int32_t kMsgMapFlags = 74; // draw, 8 bytes out: the first two bytes the map's flags
+    static constexpr int32_t kSpriteQuestAvailable = 59;
+    // The entity debug display (the network debug display's switch): every entity a small square in its
+    // owner peer's colour.
+    struct SDebugEntity
+    {
+        float afPosition[3] = {};
+        int32_t nOwner = -1;
+    };
+    static constexpr int32_t kMaxDebugEntities = 4096;
+    static constexpr float kDebugSquareSize = 5.0f;
+    static constexpr uint32_t kDebugSquareAlpha = 0xBF000000u;
+    static constexpr uint32_t kDebugOwnerColours[7] = {0xFF808080u, 0xFF008080u, 0xFF800080u, 0xFF808000u,
+                                                       0xFF800000u, 0xFF008000u, 0xFF000080u};
+    static constexpr uint32_t kDebugOtherOwnerColour = 0xFF404040u;
+    // The square's colour for an owner peer (alpha 0xBF).
+    static uint32_t DebugOwnerColour(int32_t nOwner);
 
     struct SSources
     {
@@ -118,8 +149,15 @@ public:
         void (*pfnDrawFog)() = nullptr;
         // The pad's input action pressed this frame.
         bool (*pfnActionPressed)(int32_t nPad, int32_t nAction) = nullptr;
-        // The camp's shown buildings whose record has a map icon, at most nCapacity; their number.
+        // The camp's shown buildings whose record has a map icon, then the building the first player carries
+        // to place it (shown or not), at most nCapacity; their number.
         int32_t (*pfnCollectBuildingIcons)(SMapIcon* pOut, int32_t nCapacity) = nullptr;
+        // The listed characters the map shows for that level kind (see SNpcIcon), at most nCapacity; their
+        // number.
+        int32_t (*pfnCollectNpcIcons)(bool bCamp, SNpcIcon* pOut, int32_t nCapacity) = nullptr;
+        // The entity debug display is on; the active entities with their owner peers, at most nCapacity.
+        bool (*pfnIsEntityDebugDisplay)() = nullptr;
+        int32_t (*pfnCollectDebugEntities)(SDebugEntity* pOut, int32_t nCapacity) = nullptr;
     };
     // The first player's arrow: its heading on the ground (acos(-forward.z), negated when forward.x > 0)
     // turned with the map; radians.
@@ -187,6 +225,10 @@ private:
     void DrawMarkers();
     void DrawPlayers();
     void DrawBuildingIcons();
+    void DrawNpcIcons(bool bCamp);
+    void DrawDebugEntities();
+    // The map stands in the first player's HUD's layer while that HUD is stacked.
+    void TakeHudLayer();
 
     int32_t m_nPad = -1;
     int32_t m_nMode = e_Mode_Map;

@@ -17,6 +17,8 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
+#include "ui/hud/QuestPanelDraw.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
 #include "game/player/actions/PersoTutorials.h"
@@ -45,6 +47,13 @@ void SelectDrawLabelValue(float x, float y, float fRight, int32_t nLabel, const 
                          CGameMenu::ApplyFade(0xFF000000u | kSelectLabelColour, fAlpha));
     if (fRight > x)
         draw.DrawString(fRight, y, 2, pValue, kDefaultFontId, fSize, CGameMenu::ApplyFade(0xFF000000u | kSelectValueColour, fAlpha));
+}
+constexpr QuestPanel::SRewardListLayout RewardLayout()
+{
+    using S = CMenuQuestSelection;
+    return {S::kRewardX,        S::kRewardY,         S::kRewardWidth,      S::kRewardHeight, S::kRewardStep,
+            S::kRewardZoneLeft, S::kRewardZoneRight, S::kRewardZoneBottom, S::kRewardWheelSpeed,
+            S::kListDragSpeed,  S::kListStickSpeed,  1};
 }
 } // namespace
 
@@ -112,14 +121,45 @@ CMenuQuestSelection* CMenuQuestSelection::Get()
 
 CMenuQuestSelection::CMenuQuestSelection()
 {
-    SetMatrixCount(1);
-    SetMatrix(new CGameButtonMatrix(1, kRows), 0, true);
+    SetMatrixCount(2);
+    // The list: row 0 the quests' buttons, row 1 their status icons beside them (the same codes).
+    SetMatrix(new CGameButtonMatrix(2, kRows), 0, true);
     for (int32_t i = 0; i < kRows; ++i)
     {
         auto* pRow = new CButtonQuestSelection(kRowX, kRowY + kRowStep * float(i), kRowWidth, kRowHeight);
         pRow->SetVisible(false);
         m_apRows[i] = AddButton(pRow, 0, i, 0, i) == 0 ? pRow : nullptr;
+        auto* pIcon = new CButtonSprite(kIconX, kRowY + kRowStep * float(i), kIconSize, kIconSize, -1, false);
+        pIcon->SetVisible(false);
+        m_apIcons[i] = AddButton(pIcon, 0, i, 1, i) == 0 ? pIcon : nullptr;
+        m_apElitePopUps[i] = std::make_unique<CGamePopUp>(kElitePopUpText, kElitePopUpColour, int32_t(kDefaultFontId),
+                                                          22.0f, pIcon, 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Above);
     }
+    // The detail panel's reward list.
+    SetMatrix(new CGameButtonMatrix(1, kRewardEntries), 1, true);
+    for (int32_t j = 0; j < kRewardEntries; ++j)
+    {
+        CButtonListInventory* pEntry = QuestPanel::MakeRewardEntry(j, RewardLayout());
+        m_apRewards[j] = AddButton(pEntry, 1, kCodeReward, 0, j) == 0 ? pEntry : nullptr;
+    }
+}
+
+void CMenuQuestSelection::SetRowIcon(int32_t r, uint32_t nIcon, bool bElite)
+{
+    m_anIcons[r] = nIcon;
+    CButtonSprite* pIcon = m_apIcons[r];
+    if (!pIcon)
+        return;
+    pIcon->SetSprite(int32_t(nIcon), false, e_ButtonState_All);
+    for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
+        for (CEIHM_Button::SIcon& icon : pIcon->GetIcons(nState))
+            icon.nColour = kIconColour;
+    // An Elite quest's icon explains itself; the others say nothing.
+    if (bElite && m_apElitePopUps[r])
+        pIcon->LinkPartner(m_apElitePopUps[r].release());
+    else if (!bElite && !m_apElitePopUps[r] && pIcon->GetPopUp())
+        m_apElitePopUps[r] = pIcon->ReleasePartner();
+    pIcon->SetVisible(true);
 }
 
 uint32_t CMenuQuestSelection::StatusIcon(bool bVideo, bool bElite, bool bLocked, bool bDone, bool bAlien,
@@ -148,6 +188,12 @@ void CMenuQuestSelection::SetNpc(int32_t nNpcIndex)
             m_apRows[i]->m_nQuestIndex = -1;
             m_apRows[i]->SetLock(CButtonQuestSelection::e_LockNone, 0);
         }
+    for (CButtonSprite* pIcon : m_apIcons)
+        if (pIcon)
+            pIcon->SetVisible(false);
+    // No quest in the detail panel yet: the reward entries hidden, the list's content empty.
+    m_nRewardQuest = 0;
+    ShowRewards(-1);
     if (nNpcIndex < 0)
         return;
     const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
@@ -209,8 +255,9 @@ void CMenuQuestSelection::SetNpc(int32_t nNpcIndex)
         pRow->m_bDone = nState > kSelectStateTaken;
         pRow->SetVisible(true);
         const bool bVideo = pQuest->nObjectiveCount > 0 && pQuest->aObjectives[0].nKind == e_QuestVideo;
-        m_anIcons[r] = StatusIcon(bVideo, pQuest->bElite, pRow->GetLockKind() != CButtonQuestSelection::e_LockNone,
-                                  pRow->m_bDone, pQuest->bAlien, nPlayerLevel);
+        SetRowIcon(r, StatusIcon(bVideo, pQuest->bElite, pRow->GetLockKind() != CButtonQuestSelection::e_LockNone,
+                                 pRow->m_bDone, pQuest->bAlien, nPlayerLevel),
+                   pQuest->bElite);
         bElite = bElite || pQuest->bElite;
         ++r;
         m_nRowCount = r;
@@ -339,21 +386,19 @@ void CMenuQuestSelection::DrawDetail(int32_t nQuest)
         draw.DrawTextAligned(1400.0f, y, 0, pLabel, kDefaultFontId, 24.0f, ApplyFade(0xFF000000u, fAlpha));
         draw.DrawString(1400.0f + w, y, 0, aszValues[i], kDefaultFontId, 24.0f, ApplyFade(0xFF000000u, fAlpha));
     }
-    // The reward items: "<count>x <name>".
-    for (int32_t j = 0; j < pQuest->nRewardCount && j < kRewardEntries; ++j)
-    {
-        const SQuestReward& reward = pQuest->aRewards[j];
-        char szCount[16];
-        std::snprintf(szCount, sizeof(szCount), "%dx ", int(reward.nNumber));
-        const float y = 550.0f + 85.0f * float(j);
-        DrawSprite(1380.0f, y, kPanelInnerTexture, 430.0f, 80.0f, kSelectInnerFrame, kSelectFrameInset, fAlpha, 255, false,
-                   0xFF000000u);
-        draw.DrawString(1400.0f, y + 28.0f, 0, szCount, kDefaultFontId, 24.0f, ApplyFade(0xFF000000u, fAlpha));
-        const SObjectRecord* pItem = pData->GetObjectRecord(reward.nItemIndex);
-        if (pItem && !pItem->textIds.empty())
-            draw.DrawTextAligned(1450.0f, y + 28.0f, 0, CTextTable::GetText(pItem->textIds.front()), kDefaultFontId, 24.0f,
-                                 ApplyFade(0xFF000000u, fAlpha));
-    }
+    // The reward items ("<count>x <name>" and the icon): the list's entries.
+    ShowRewards(nQuest);
+}
+
+void CMenuQuestSelection::ShowRewards(int32_t nQuest)
+{
+    if (nQuest == m_nRewardQuest)
+        return;
+    m_nRewardQuest = nQuest;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SQuestRecord* pQuest = pData && nQuest >= 0 ? pData->GetQuest(nQuest) : nullptr;
+    QuestPanel::FillRewardList(pQuest, m_apRewards, m_aRewardLabels, GetMatrix(1), [](int32_t) { return true; },
+                               RewardLayout());
 }
 
 void CMenuQuestSelection::DrawMain()
@@ -364,17 +409,6 @@ void CMenuQuestSelection::DrawMain()
         DrawButtonPrompt(kSelectPanelX, kSelectPanelY, m_nNameTextId, true, -1);
         DrawSprite(kSelectPanelX, kSelectPanelY, kPanelOuterTexture, kSelectPanelWidth, kSelectPanelHeight, kSelectOuterFrame, kSelectFrameInset, fAlpha,
                    178, false, 0xFF000000u);
-        // The status icons scroll and are cut with the rows.
-        const CEIHM_ButtonMatrix* pList = GetMatrix(0);
-        CEIHM_DrawInterface& draw = GetDrawInterface();
-        const int32_t nPreviousZone = draw.GetClipZone();
-        draw.SetClipZone(pList ? pList->GetScrollView().nZone : -1);
-        const float fScroll = pList ? pList->GetScrollY() : 0.0f;
-        for (int32_t r = 0; r < m_nRowCount; ++r)
-            if (m_apRows[r] && m_apRows[r]->IsVisible())
-                DrawSprite(kIconX, kRowY + kRowStep * float(r) + fScroll, m_anIcons[r], kIconSize, kIconSize, -1, 0.0f,
-                           fAlpha, 0x80, false, 0xFF808080u);
-        draw.SetClipZone(nPreviousZone);
         const CEIHM_ButtonMatrix* pMatrix = GetMatrix(0);
         const int32_t nColumn = pMatrix ? pMatrix->GetCursorColumn() : -1;
         if (nColumn >= 0 && nColumn < m_nRowCount && m_apRows[nColumn] && m_apRows[nColumn]->IsVisible())
@@ -383,6 +417,8 @@ void CMenuQuestSelection::DrawMain()
             DrawDetail(nQuest >= m_nGiverFirst && nQuest < m_nGiverFirst + m_nGiverCount ? nQuest
                                                                                          : m_nGiverFirst + nColumn);
         }
+        else
+            ShowRewards(-1);
     }
     CGameMenu::DrawMain();
     if (m_nNpcIndex >= 0 && !QuestMenus::IsKeyboardMouse())

@@ -15,6 +15,8 @@
 
 class CGameEntity;
 class CButtonListInventory;
+class CButtonSprite;
+struct SQuestRecord;
 
 // A row of the quest list: the quest's title, whether the player has done it, and its lock.
 class CButtonQuestSelection final : public CGameButton
@@ -65,6 +67,16 @@ public:
     // The list scrolls inside (50, 170)-(620, 960); its content ends 95 below the last listed row's top.
     static constexpr float kListLeft = 50.0f, kListTop = 170.0f, kListRight = 620.0f, kListBottom = 960.0f;
     static constexpr float kListWheelSpeed = 6000.0f, kListDragSpeed = 400.0f, kListStickSpeed = 1200.0f;
+    // The detail panel's reward list (matrix 1): entry j at (1380, 550 + 85 j), 430 x 80, cut to
+    // (1360, 550)-(1820, 970).
+    static constexpr float kRewardX = 1380.0f, kRewardY = 550.0f, kRewardWidth = 430.0f, kRewardHeight = 80.0f;
+    static constexpr float kRewardStep = 85.0f, kRewardZoneLeft = 1360.0f, kRewardZoneRight = 1820.0f;
+    static constexpr float kRewardZoneBottom = 970.0f;
+    static constexpr float kRewardWheelSpeed = 24000.0f;
+    // An Elite row's icon explains itself in a pop-up above it.
+    static constexpr int32_t kElitePopUpText = 0x10231FD;
+    static constexpr uint32_t kElitePopUpColour = 0xF2CF39u;
+    static constexpr uint32_t kIconColour = 0xFF808080u; // the status icons, every state
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuQuestSelection>(); }
     static CMenuQuestSelection* Get();
@@ -81,6 +93,12 @@ public:
     int32_t GetRowCount() const { return m_nRowCount; }
     const CButtonQuestSelection* GetRow(int32_t n) const { return n >= 0 && n < kRows ? m_apRows[n] : nullptr; }
     uint32_t GetRowIcon(int32_t n) const { return n >= 0 && n < kRows ? m_anIcons[n] : 0u; }
+    // The row's status icon button (row 1 of the list's matrix) and the detail panel's reward entry.
+    const CButtonSprite* GetRowIconButton(int32_t n) const { return n >= 0 && n < kRows ? m_apIcons[n] : nullptr; }
+    const CButtonListInventory* GetRewardEntry(int32_t n) const
+    {
+        return n >= 0 && n < kRewardEntries ? m_apRewards[n] : nullptr;
+    }
     // The status icon of the row's quest (see the table in the source).
     static uint32_t StatusIcon(bool bVideo, bool bElite, bool bLocked, bool bDone, bool bAlien, int32_t nPlayerLevel);
 
@@ -95,6 +113,10 @@ private:
     // The list's scroll view over its clip zone, its content as many rows as are listed.
     void SetListView();
     void DrawDetail(int32_t nQuest);
+    // The reward entries of the quest the detail panel shows (none: -1), filled when that quest changes.
+    void ShowRewards(int32_t nQuest);
+    // Row r's status icon (a texture, untinted in every state), with the Elite pop-up when bElite; shown.
+    void SetRowIcon(int32_t r, uint32_t nIcon, bool bElite);
 
     int32_t m_nNpcIndex = -1;
     int32_t m_nGiverFirst = 0;
@@ -104,4 +126,9 @@ private:
     CGameEntity* m_pPlayer = nullptr;
     CButtonQuestSelection* m_apRows[kRows] = {};
     uint32_t m_anIcons[kRows] = {}; // the rows' status icons (textures)
+    CButtonSprite* m_apIcons[kRows] = {};
+    std::unique_ptr<CEIHM_ButtonPopUp> m_apElitePopUps[kRows]; // each while its row's icon is not Elite
+    CButtonListInventory* m_apRewards[kRewardEntries] = {};
+    GlyphCode m_aRewardLabels[kRewardEntries][64] = {};
+    int32_t m_nRewardQuest = -1; // the quest whose rewards the entries show
 };

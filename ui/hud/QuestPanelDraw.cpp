@@ -109,7 +109,7 @@ void PanelBox(float y, float fWidth, float fHeight, float fAlpha)
 namespace
 {
 int32_t s_anPanelScrollZones[2] = {-1, -1}; // the boxes' clip zones, main thread
-int32_t s_nRewardListZone = -1;              // the reward list's clip zone, main thread
+int32_t s_anRewardListZones[2] = {-1, -1};   // the reward lists' clip zones (by layout), main thread
 constexpr uint32_t kRewardLabelColour = 0xFF000000u;
 
 // Sets the draw interface's clip zone for a scope and gives it back after.
@@ -151,7 +151,7 @@ void SetScrollView(CEIHM_ButtonMatrix* pMatrix, int32_t eBox, float fContentBott
 
 void FillRewardList(const SQuestRecord* pQuest, CButtonListInventory* const (&apEntries)[kRewardEntries],
                     GlyphCode (&aLabels)[kRewardEntries][64], CEIHM_ButtonMatrix* pList,
-                    const std::function<bool(int32_t)>& isShown)
+                    const std::function<bool(int32_t)>& isShown, const SRewardListLayout& layout)
 {
     const int32_t nRewards =
         pQuest ? std::clamp(int32_t(pQuest->nRewardCount), 0, std::min(int32_t(kMaxQuestRewards), kRewardEntries)) : 0;
@@ -184,20 +184,26 @@ void FillRewardList(const SQuestRecord* pQuest, CButtonListInventory* const (&ap
     if (!pList)
         return;
     SClipZoneRect zone;
-    SClipZoneRect::Set(&zone, kRewardListX, kRewardListY, kRewardListX + kRewardWidth, kRewardListBottom, 4.0f, 4.0f,
+    SClipZoneRect::Set(&zone, layout.fZoneLeft, layout.fY, layout.fZoneRight, layout.fZoneBottom, 4.0f, 4.0f,
                        e_ClipAlignCentre);
     CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
-    view.nZone = CEIHM_ClipZone::Ensure(s_nRewardListZone, zone);
-    view.content = {kRewardListX, kRewardListY, kRewardListX + kRewardWidth,
-                    kRewardListY + kRewardStep * float(pQuest ? int32_t(pQuest->nRewardCount) : 0)};
+    view.nZone = CEIHM_ClipZone::Ensure(s_anRewardListZones[std::clamp(layout.nZoneSlot, 0, 1)], zone);
+    view.content = {layout.fZoneLeft, layout.fY, layout.fZoneRight,
+                    layout.fY + layout.fStep * float(pQuest ? int32_t(pQuest->nRewardCount) : 0)};
+    if (layout.fWheelSpeed > 0.0f)
+    {
+        view.fWheelSpeed = layout.fWheelSpeed;
+        view.fDragSpeed = layout.fDragSpeed;
+        view.fStickSpeed = layout.fStickSpeed;
+    }
     pList->SetScrollView(view);
     pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
 }
 
-CButtonListInventory* MakeRewardEntry(int32_t k)
+CButtonListInventory* MakeRewardEntry(int32_t k, const SRewardListLayout& layout)
 {
-    auto* pEntry = new CButtonListInventory(kRewardListX, kRewardListY + kRewardStep * float(k), kRewardWidth,
-                                            kRewardHeight, -1, nullptr);
+    auto* pEntry = new CButtonListInventory(layout.fX, layout.fY + layout.fStep * float(k), layout.fWidth,
+                                            layout.fHeight, -1, nullptr);
     pEntry->m_bAlternatePanel = true;
     pEntry->m_bDraggable = false;
     pEntry->SetVisible(false);

@@ -59,17 +59,30 @@ void DrawObjectives(const SQuestRecord& quest, int32_t nObjectives, float y, flo
 // A label text followed by a formatted value, at (x, y) in the panel's text.
 void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float fAlpha);
 // The reward list of the briefing and the results: matrix pList's entries (kRewardEntries) at (980, 660 +
-// 85 k) in a clip zone (980, 660)-(1400, 915). Entry k shows reward k ("<count>x <name>" and the item's icon)
-// when isShown(k) says so and is hidden otherwise; the content counts every reward of the quest and the
-// list scrolls back to its top. A null quest hides every entry.
+// 85 k) in a clip zone (980, 660)-(1400, 915); the quest selection's detail panel gives its own layout.
+// Entry k shows reward k ("<count>x <name>" and the item's icon) when isShown(k) says so and is hidden
+// otherwise; the content counts every reward of the quest and the list scrolls back to its top. A null
+// quest hides every entry.
 constexpr int32_t kRewardEntries = 10;
 constexpr float kRewardListX = 980.0f, kRewardListY = 660.0f, kRewardListBottom = 915.0f;
 constexpr float kRewardWidth = 420.0f, kRewardHeight = 80.0f, kRewardStep = 85.0f;
+struct SRewardListLayout
+{
+    float fX, fY;                     // entry k at (fX, fY + fStep k)
+    float fWidth, fHeight, fStep;
+    float fZoneLeft, fZoneRight, fZoneBottom; // the list's clip zone, from fY down
+    float fWheelSpeed, fDragSpeed, fStickSpeed; // 0: the matrix's own
+    int32_t nZoneSlot;                // which of the lists' clip zones it keeps (0, 1)
+};
+constexpr SRewardListLayout kBriefingRewardList = {kRewardListX, kRewardListY, kRewardWidth, kRewardHeight, kRewardStep,
+                                                   kRewardListX, kRewardListX + kRewardWidth, kRewardListBottom,
+                                                   0.0f, 0.0f, 0.0f, 0};
 void FillRewardList(const SQuestRecord* pQuest, CButtonListInventory* const (&apEntries)[kRewardEntries],
                     GlyphCode (&aLabels)[kRewardEntries][64], CEIHM_ButtonMatrix* pList,
-                    const std::function<bool(int32_t)>& isShown);
+                    const std::function<bool(int32_t)>& isShown,
+                    const SRewardListLayout& layout = kBriefingRewardList);
 // The list's entries, made for matrix n of the screen with the code (hidden, not draggable).
-CButtonListInventory* MakeRewardEntry(int32_t k);
+CButtonListInventory* MakeRewardEntry(int32_t k, const SRewardListLayout& layout = kBriefingRewardList);
 // The Elite badge (128 x 128, texture 0x103E7) with its explanation 0x10231FD beside it; hidden.
 constexpr float kEliteSize = 128.0f, kEliteMargin = 148.0f;
 constexpr int32_t kEliteTexture = 0x103E7, kEliteText = 0x10231FD;

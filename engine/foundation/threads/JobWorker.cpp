@@ -16,14 +16,34 @@ constexpr int32_t kMaxWorkers = 64;
 // Time slices WaitAll gives up while workers are still busy before it sleeps on their done events: a
 // frame's jobs are short, and most rounds end within a few of them.
 constexpr int32_t kWaitAllYields = 64;
+} // namespace
 
-void CopyName(char* pOut, const char* pName)
+// ---------------------------------------------------------------------------------------------
+// Job record
+// ---------------------------------------------------------------------------------------------
+
+void SJob::Reset()
 {
+    m_pFunction = nullptr;
+    m_pArgument = nullptr;
+    m_nFirstValue = -1;
+    m_nSecondValue = -1;
+    m_szName[0] = '\0';
+    m_pPrev = nullptr;
+    m_pNext = nullptr;
+}
+
+void SJob::Set(JobFunction pFunction, void* pArgument, int32_t nSecondValue, int32_t nFirstValue, const char* pName)
+{
+    m_pFunction = pFunction;
+    m_pArgument = pArgument;
+    m_nSecondValue = nSecondValue;
+    m_nFirstValue = nFirstValue;
     if (!pName)
         pName = "";
-    std::strncpy(pOut, pName, JOB_NAME_LENGTH - 1);
-    pOut[JOB_NAME_LENGTH - 1] = '\0';
-}
+    const size_t nLength = strnlen(pName, JOB_NAME_LENGTH - 1);
+    std::memcpy(m_szName, pName, nLength);
+    m_szName[nLength] = '\0';
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -49,7 +69,7 @@ void CJobWorker::Run()
         if (pJob)
         {
             m_pCurrent = pJob;
-            pJob->m_pFunction(pJob->m_pArgument, pJob);
+            pJob->Run();
             m_pCurrent = nullptr;
             m_nJobsDone.fetch_add(1, std::memory_order_relaxed);
             continue;
@@ -62,7 +82,7 @@ void CJobWorker::Run()
             // Run what is left before ending, so no queued job is lost.
             while (SJob* pLeft = m_pManager->TakeJobOrIdle(this))
             {
-                pLeft->m_pFunction(pLeft->m_pArgument, pLeft);
+                pLeft->Run();
                 m_nJobsDone.fetch_add(1, std::memory_order_relaxed);
             }
             return;
@@ -147,7 +167,8 @@ SJob* CJobManager::TakeJobOrIdle(CJobWorker* pWorker)
     return nullptr;
 }
 
-void CJobManager::AddJob(JobFunction pFunction, void* pArgument, int32_t nValueA, int32_t nValueB, const char* pName)
+void CJobManager::AddJob(JobFunction pFunction, void* pArgument, int32_t nSecondValue, int32_t nFirstValue,
+                         const char* pName)
 {
     if (!pFunction)
     {
@@ -162,20 +183,13 @@ void CJobManager::AddJob(JobFunction pFunction, void* pArgument, int32_t nValueA
         LogPrintf("CJobManager::AddJob: no frame-arena record, job \"%s\" runs on the calling thread\n",
                   pName ? pName : "");
         SJob local;
-        local.m_pFunction = pFunction;
-        local.m_pArgument = pArgument;
-        local.m_nValueA = nValueA;
-        local.m_nValueB = nValueB;
-        CopyName(local.m_szName, pName);
-        pFunction(pArgument, &local);
+        local.Reset();
+        local.Set(pFunction, pArgument, nSecondValue, nFirstValue, pName);
+        local.Run();
         return;
     }
-    pJob->m_pFunction = pFunction;
-    pJob->m_pArgument = pArgument;
-    pJob->m_nValueA = nValueA;
-    pJob->m_nValueB = nValueB;
-    CopyName(pJob->m_szName, pName);
-    pJob->m_pNext = nullptr;
+    pJob->Reset();
+    pJob->Set(pFunction, pArgument, nSecondValue, nFirstValue, pName);
 
     CKelvarMutexLock lock(m_pLock);
     pJob->m_pPrev = m_pLast;

@@ -17,15 +17,26 @@ typedef void (*JobFunction)(void* pArgument, SJob* pJob);
 constexpr int32_t JOB_NAME_LENGTH = 32;  // 31 characters and the terminator
 constexpr uint32_t JOB_WORKER_STACK = 512000;
 
+// One task of the job list. The record lives in the frame arena; the list owns its two links. A record
+// is touched by one thread at a time (filled by the poster before it is linked, run by the worker after
+// it was unlinked), so its operations take no lock.
 struct SJob
 {
     JobFunction m_pFunction = nullptr;
     void* m_pArgument = nullptr;
-    int32_t m_nValueA = -1;  // given by the caller; the worker does not read them
-    int32_t m_nValueB = -1;
+    int32_t m_nFirstValue = -1;  // given by the poster; the job system never reads them
+    int32_t m_nSecondValue = -1;
     char m_szName[JOB_NAME_LENGTH] = {};
-    SJob* m_pPrev = nullptr;
-    SJob* m_pNext = nullptr;
+    SJob* m_pPrev = nullptr; // older: appended just before this one (the list's)
+    SJob* m_pNext = nullptr; // newer: appended just after this one (the list's)
+
+    // No function, no argument, both values -1, an empty name, no links.
+    void Reset();
+    // Stores the function, the argument and the two values (the second before the first, as AddJob takes
+    // them) and the name, cut to its first 31 characters (null: empty). The links stay as they are.
+    void Set(JobFunction pFunction, void* pArgument, int32_t nSecondValue, int32_t nFirstValue, const char* pName);
+    // Calls the function with the argument and the record, on the calling thread.
+    void Run() { m_pFunction(m_pArgument, this); }
 };
 
 class CJobManager;
@@ -59,9 +70,10 @@ public:
     CJobManager(const CJobManager&) = delete;
     CJobManager& operator=(const CJobManager&) = delete;
 
-    // Queues a job (record from the frame arena) and wakes the first idle worker, if any. Without a frame
-    // arena record the job runs at once on the calling thread (logged). The name is cut to 31 characters.
-    void AddJob(JobFunction pFunction, void* pArgument, int32_t nValueA, int32_t nValueB, const char* pName);
+    // Queues a job (record from the frame arena, cleared then filled) and wakes the first idle worker, if
+    // any. Without a frame arena record the job runs at once on the calling thread (logged). The name is
+    // cut to 31 characters. The game's jobs pass 0 as the second value and -1 as the first.
+    void AddJob(JobFunction pFunction, void* pArgument, int32_t nSecondValue, int32_t nFirstValue, const char* pName);
     // Waits until every worker is idle, then empties the pending list.
     void WaitAll();
     // "THREAD %d : nb jobs done %d" per worker, to the screen log / the log file; the counters restart at 0.

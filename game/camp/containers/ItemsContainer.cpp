@@ -96,12 +96,10 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
     m_State.afPosition[2] = vAt.z;
     if (pRotation9)
         std::memcpy(m_State.afRotation, pRotation9, sizeof(m_State.afRotation));
-    m_aPoint[0] = vAt.x;
-    m_aPoint[1] = vAt.y;
-    m_aPoint[2] = vAt.z;
     m_nSearchObject = nSearchObject;
     if (!Build(nSearchObject))
         FillSlots();
+    KeepSlotPoints();
     Changed();
     // The owner counts the item slots: one search step each (message 116 with the search object's id).
     const CGameDataXML* pData = CGameDataXML::Get();
@@ -305,6 +303,29 @@ SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
     return GetNodePosition(GetSlotNode(n));
 }
 
+void CGameComponent_ItemsContainer::KeepSlotPoints()
+{
+    for (int32_t i = 0; i < m_nSlots; ++i)
+    {
+        const SVec3 vAt = GetSlotPosition(i);
+        float* p = m_afSlotPoints + 4 * i;
+        p[0] = vAt.x;
+        p[1] = vAt.y;
+        p[2] = vAt.z;
+        p[3] = float(m_anSlotNodes[i]);
+    }
+}
+
+int16_t CGameComponent_ItemsContainer::GetInteractionPointCount() const
+{
+    // The search steps left, a signed 3-bit count: a container with no step left (open, or with more
+    // slots than the count holds) offers no point; a peer whose mesh holds fewer slots offers those it has.
+    int32_t nSteps = m_Shown.GetSteps();
+    if (nSteps >= 4)
+        nSteps -= 8;
+    return int16_t(std::clamp(nSteps, 0, m_nSlots));
+}
+
 void CGameComponent_ItemsContainer::DestroyLights()
 {
     for (int32_t i = 0; i < m_nLights; ++i)
@@ -380,6 +401,7 @@ void CGameComponent_ItemsContainer::FollowNodes()
             pSource->SetPosition(GetNodePosition(m_aLights[i].nNode));
             pSource->Update();
         }
+    KeepSlotPoints();
 }
 
 void CGameComponent_ItemsContainer::BuildObstacles()
@@ -513,9 +535,7 @@ bool CGameComponent_ItemsContainer::MoveReplicated(const SVec3& vAt)
     m_Shown.afPosition[0] = vAt.x;
     m_Shown.afPosition[1] = vAt.y;
     m_Shown.afPosition[2] = vAt.z;
-    m_aPoint[0] = vAt.x;
-    m_aPoint[1] = vAt.y;
-    m_aPoint[2] = vAt.z;
+    KeepSlotPoints();
     const float dx = vAt.x - m_vGridPosition.x, dy = vAt.y - m_vGridPosition.y, dz = vAt.z - m_vGridPosition.z;
     if (m_nGridKey >= 0 && dx * dx + dy * dy + dz * dz <= kGridMoveDistance * kGridMoveDistance)
         return false;
@@ -728,7 +748,8 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
 
     case e_InteractionMsg_InteractionPoints:
         if (pPayload && nLength >= int32_t(sizeof(SInteractionPoints)))
-            *static_cast<SInteractionPoints*>(pPayload) = SInteractionPoints{m_pOwner->m_aPoint, 1};
+            *static_cast<SInteractionPoints*>(pPayload) =
+                SInteractionPoints{m_pOwner->m_afSlotPoints, m_pOwner->GetInteractionPointCount()};
         return;
     case e_InteractionMsg_LockQuery:
         if (pPayload && nLength >= int32_t(sizeof(SLockQuery)))

@@ -178,6 +178,10 @@ public:
     bool IsOpen() const { return m_Shown.IsOpen(); }
     // The search steps left: a 3-bit count (values outside 1..3 open the container at the next step).
     int32_t GetStepsLeft() const { return m_Shown.GetSteps(); }
+    // The points a player picks the lock at (draw message 143 answers them with this count): the first item
+    // slots, as many as search steps are left.
+    int16_t GetInteractionPointCount() const;
+    const float* GetInteractionPoints() const { return m_afSlotPoints; }
     // Message 183's check of the player's inventory against the search object's tools.
     void CheckTools(CGameEntity* pPlayer, int32_t* pMissing, uint8_t* pHasTool, uint8_t* pHasSufficient) const;
     static constexpr float kGridMoveDistance = 100.0f; // a replicated move re-files the container beyond it
@@ -243,6 +247,7 @@ private:
     // Per frame: the opening animation, then the bodies and lights follow their nodes.
     void Animate();
     void FollowNodes();
+    void KeepSlotPoints();
     void BuildObstacles();
     void RemoveObstacles();
     // A node's world position, the container's place while the node is not posed.
@@ -251,7 +256,9 @@ private:
     SItemsContainerState m_State; // the gameplay half's block (the owner's truth)
     SItemsContainerState m_Shown; // the presentation half's block
     SVec3 m_vPosition;
-    float m_aPoint[4] = {0, 0, 0, 0}; // the one interaction point: the position, then 0
+    // The item slots as interaction points (draw message 143): four floats each, the slot's position, then its
+    // node; kept where the slots stand.
+    float m_afSlotPoints[kMaxSlots * 4] = {};
     int32_t m_nSearchObject = -1;
     int32_t m_nAlarmWave = -1;
     SVec3 m_vGridPosition;

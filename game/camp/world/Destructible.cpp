@@ -22,7 +22,11 @@
 #include "game/data/items/LootLists.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/world/CampRecords.h"
+#include "game/entities/buildings/BuildingFxPool.h"
 #include "game/entities/buildings/BuildingPresentation.h"
+#include "game/data/database/StringId.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
@@ -399,6 +403,7 @@ void CGameComponent_DestructibleObject::CDrawClass::Deactivate()
 
 void CGameComponent_DestructibleObject::CDrawClass::ReleaseMesh()
 {
+    ReleaseEffects();
     m_Pieces.Release();
     if (m_pInstance)
     {
@@ -451,6 +456,73 @@ void CGameComponent_DestructibleObject::CDrawClass::LoadMesh(const SDestructible
         GetEntity()->SendDrawMessage(kMessageMaxLife, &maximum, 8);
     Place(state); // the pieces' bodies start where the object stands
     m_Pieces.Setup(m_pInstance.get(), maximum.fMaximum);
+    AttachEffects(record);
+}
+
+int32_t CGameComponent_DestructibleObject::CDrawClass::FindDestructibleNode(uint32_t nBoneId) const
+{
+    const int32_t nHierarchy = m_pInstance && m_pInstance->m_nMesh >= 0 ? MeshGetHierarchy(m_pInstance->m_nMesh) : -1;
+    const int32_t nNodes = nHierarchy >= 0 ? HierarchyGetNodeCount(nHierarchy) : 0;
+    for (int32_t i = 0; i < nNodes; ++i)
+        if (const char* szName = NameFromId(HierarchyGetNodeNameId(nHierarchy, i)); szName && HashStringId(szName) == nBoneId)
+            return i;
+    return -1;
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::AttachEffects(const SDestructibleRecord& record)
+{
+    ReleaseEffects();
+    IBuildingFxPool* pPool = GetBuildingFxPool();
+    for (int32_t i = 0; i < record.effects.nCount && i < SEffectList::kCapacity && m_nEffects < kMaxEffects; ++i)
+    {
+        const SEffectAttachment& effect = record.effects.aEntries[i];
+        const int32_t nNode = FindDestructibleNode(effect.nBoneId);
+        if (nNode < 0)
+            continue; // no such node in the mesh
+        const int32_t nEmitter = pPool ? pPool->Take(effect.nKind) : -1;
+        if (nEmitter < 0)
+        {
+            const int32_t nMax = pPool ? pPool->GetCapacity() : 0;
+            MessageBoxPrintf("Not enough FXs of the same type available for buildings use. Current max : %d", nMax);
+            LogPrintf("Not enough FXs of the same type available for buildings use. Current max : %d\n", nMax);
+            return;
+        }
+        m_anEffectNodes[m_nEffects] = nNode;
+        m_anEffects[m_nEffects++] = nEmitter;
+    }
+    if (m_nEffects > 0)
+        LogPrintf("Destructible '%s': %d effect(s) on its mesh\n", record.sId.c_str(), m_nEffects);
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::ReleaseEffects()
+{
+    IBuildingFxPool* pPool = GetBuildingFxPool();
+    for (int32_t i = 0; i < m_nEffects; ++i)
+    {
+        if (pPool && m_anEffects[i] >= 0)
+            pPool->Release(m_anEffects[i]);
+        m_anEffects[i] = m_anEffectNodes[i] = -1;
+    }
+    m_nEffects = 0;
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::PlaceEffects()
+{
+    IBuildingFxPool* pPool = GetBuildingFxPool();
+    if (!pPool || !m_pInstance)
+        return;
+    for (int32_t i = 0; i < m_nEffects; ++i)
+    {
+        // The node's current place in the world; the object's own before its skeleton is posed.
+        const int32_t nNode = m_anEffectNodes[i];
+        float afAt[3] = {m_pInstance->m_aPosition[0], m_pInstance->m_aPosition[1], m_pInstance->m_aPosition[2]};
+        if (m_pInstance->m_pBoneMatrices && nNode < m_pInstance->m_nMatrixCount)
+        {
+            const float* m = m_pInstance->m_pBoneMatrices + size_t(nNode) * 12;
+            afAt[0] = m[3], afAt[1] = m[7], afAt[2] = m[11];
+        }
+        pPool->PlaceAndUpdate(m_anEffects[i], afAt);
+    }
 }
 
 void CGameComponent_DestructibleObject::CDrawClass::Place(const SDestructibleState& state)
@@ -647,6 +719,7 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
     }
     m_bHidden = life.fLife <= 0.0f ? 1 : 0;
     m_fLastLife = life.fLife;
+    PlaceEffects();
     LookUpObjective(*pRecord);
     PlaceObjectiveMarker(state);
 }

@@ -153,6 +153,14 @@ private:
         CBreakablePieces m_Pieces;
         int16_t m_nObjective = -1;
         uint8_t m_bLookupPending = 1;
+        // The effect emitters hung on the mesh's nodes (the definition's FX entries, at most 5), taken from the
+        // buildings' shared pool when the mesh loads and given back with it.
+        static constexpr int32_t kMaxEffects = 5;
+        int32_t m_anEffects[kMaxEffects] = {-1, -1, -1, -1, -1};
+        int32_t m_anEffectNodes[kMaxEffects] = {-1, -1, -1, -1, -1};
+        int32_t m_nEffects = 0;
+        // The mesh's node whose name hashes to the id; -1 none.
+        int32_t FindDestructibleNode(uint32_t nBoneId) const;
 
     private:
         const SDestructibleState& Shown() const;
@@ -160,6 +168,9 @@ private:
         void ReleaseMesh();
         void Place(const SDestructibleState& state);
         void DestructionEffects(const SDestructibleRecord& record, const SDestructibleState& state);
+        void AttachEffects(const SDestructibleRecord& record);
+        void ReleaseEffects();
+        void PlaceEffects();
         void LookUpObjective(const SDestructibleRecord& record);
         void PlaceObjectiveMarker(const SDestructibleState& state);
     };

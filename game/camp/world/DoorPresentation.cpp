@@ -825,7 +825,7 @@ void CGameComponent_Door::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
     case kDrawMessageLockBones:
         if (nLength >= int32_t(sizeof(SInteractionPoints)))
             *static_cast<SInteractionPoints*>(pPayload) =
-                SInteractionPoints{m_afLockPoints, int32_t(m_nLockBones)};
+                SInteractionPoints{m_afLockPoints, int16_t(m_nLockBones)};
         break;
     case kDrawMessageState:
         if (nLength >= 4)

@@ -178,6 +178,8 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
         p->SetAttribute("ComputeCollisionsWithBox", 1);
     if (building.bSpawnPoint)
         p->SetAttribute("CanBeUsedToSpawn", 1);
+    if (!building.sMapIcon.empty())
+        Child(p, "MapIcon")->SetAttribute("MapIcon", building.sMapIcon.c_str());
     if (building.nLevelMin >= 0)
     {
         XMLElement* pLevel = Child(p, "LevelInfo");
@@ -346,6 +348,8 @@ void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
         p->SetAttribute("ID", skill.sId.c_str());
         if (!skill.sType.empty())
             Child(p, "SkillType")->SetText(skill.sType.c_str());
+        if (!skill.sTextId.empty())
+            Child(p, "TextID")->SetAttribute("TextID", skill.sTextId.c_str());
         if (skill.bHidden)
             Child(p, "Hidden")->SetText(1);
         if (skill.bRemoved)
@@ -550,6 +554,12 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         }
         if (o.fAimLockHeight > 0.0f)
             Child(p, "AimLock")->SetAttribute("Height", o.fAimLockHeight);
+        for (const auto& [sBone, sType] : o.effects)
+        {
+            XMLElement* pEffect = Child(p, "FX");
+            pEffect->SetAttribute("Bone", sBone.c_str());
+            pEffect->SetAttribute("FXType", sType.c_str());
+        }
     }
     XMLElement* pWaves = Child(pRoot, "CampAttackWaves");
     for (const SWaveData& w : data.waves)

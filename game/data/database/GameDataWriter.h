@@ -117,6 +117,7 @@ struct SSkillData
     SSkillData(std::string id, std::string type = "") : sId(std::move(id)), sType(std::move(type)) {}
     std::string sId;
     std::string sType; // "SkillType" text, empty for none
+    std::string sTextId; // the name's "TextID", empty for none
     bool bHidden = false;  // written as "Hidden" 1 when set
     bool bRemoved = false; // written as "Removed" 1 when set
     std::vector<std::pair<std::string, int32_t>> parents; // skill name, step needed
@@ -148,6 +149,7 @@ struct SBuildingData
     bool bUnique = false;    // "IsUnique"
     bool bCollisionsWithBox = false; // "ComputeCollisionsWithBox": it blocks other such buildings
     bool bSpawnPoint = false; // "CanBeUsedToSpawn": players arriving at the camp appear around it
+    std::string sMapIcon;     // "MapIcon": the level map's icon (a text-id name), empty for none
     STrapLevel trapValues;   // the values every trap level is written with (its range aside)
     // "BuildingUpgrade": the base durability and the level ranges, in order (written when there are ranges).
     struct SCost
@@ -239,6 +241,8 @@ struct SWorldObjectData
     // Destructibles' "AimLock", written when above 0: the height ("Height", scaled by the object) above its
     // place where a player's cursor locks onto it.
     float fAimLockHeight = 0.0f;
+    // Destructibles' effects ("FX"), each the mesh node it hangs on ("Bone") and its type ("FXType").
+    std::vector<std::pair<std::string, std::string>> effects;
 };
 
 struct SWorldDescriptionData

@@ -33,11 +33,12 @@ struct SLockQuery
     uint8_t bBlocked = 0;
 };
 
-// Message 143's answer: the target's interaction points (four floats each, the position first).
+// Message 143's answer: the target's interaction points (four floats each, the position first) and their
+// count: a door's lock bones, a container's item slots while search steps are left.
 struct SInteractionPoints
 {
     const float* pPoints = nullptr;
-    int32_t nCount = 0;
+    int16_t nCount = 0;
 };
 
 // Event 261, 4 bytes: the picking player entity's network id (int32), to the owner of what is picked up.

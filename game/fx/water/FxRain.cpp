@@ -109,7 +109,7 @@ void SplashJob(void* pArgument, SJob*)
 void AddJobOrRun(JobFunction pfn, void* pArgument, const char* pName)
 {
     if (g_pJobManager)
-        g_pJobManager->AddJob(pfn, pArgument, -1, -1, pName);
+        g_pJobManager->AddJob(pfn, pArgument, 0, -1, pName);
     else
         pfn(pArgument, nullptr);
 }

@@ -205,7 +205,7 @@ int32_t ScheduleRainSplashJobs()
             continue;
         SCharacterRainSplash::PrepareFrame(pRecord, frame);
         if (g_pJobManager)
-            g_pJobManager->AddJob(&RainSplashJob, pRecord, -1, -1, kRainSplashJobName);
+            g_pJobManager->AddJob(&RainSplashJob, pRecord, 0, -1, kRainSplashJobName);
         else
             SCharacterRainSplash::Update(pRecord);
         ++nJobs;

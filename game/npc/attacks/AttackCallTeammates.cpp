@@ -31,7 +31,7 @@ SCallTeammatesDesc SCallTeammatesDesc::FromParams(const SNpcParams& p)
 class CGameComponent_Attack_Call_Teammates::CGameplayClass : public CGC_GameplayInterface
 {
 public:
-    explicit CGameplayClass(const SCallTeammatesDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SCallTeammatesDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -111,7 +111,7 @@ class CGameComponent_Attack_Call_Teammates::CDrawClass : public CGC_DrawInterfac
 public:
     explicit CDrawClass(const SCallTeammatesDesc& desc) : m_Desc(desc)
     {
-        SetNetworkData(&m_Block, int32_t(sizeof(m_Block)));
+        SetNetworkRecord(&m_Block);
         Reset();
     }
     void Reset() override

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 struct SCallTeammatesDesc
@@ -21,11 +22,31 @@ struct SCallTeammatesDesc
     static SCallTeammatesDesc FromParams(const SNpcParams& params);
 };
 
+// The replicated block of the call (a record, see NpcStateBlock.h).
 struct SCallTeammatesBlock
 {
+    static constexpr int32_t kBytes = 12;
     int32_t nCallsLeft = 0;
     float fTime = 0.0f;
     float fEnterTime = -100000000.0f;
+
+    void ReadFields(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nCallsLeft), Get(in, fTime), Get(in, fEnterTime);
+    }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Call teammates"); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nCallsLeft), Put(out, fTime), Put(out, fEnterTime);
+    }
+    // Calls left within a life's (0..255), finite times.
+    bool IsValid() const
+    {
+        return nCallsLeft >= 0 && nCallsLeft <= 255 && NpcStateBlock::IsFinite(fTime) &&
+               NpcStateBlock::IsFinite(fEnterTime);
+    }
 };
 static_assert(sizeof(SCallTeammatesBlock) == 12, "the call block is 12 bytes");
 

@@ -35,11 +35,11 @@ SExplodeAttackDesc SExplodeAttackDesc::FromParams(const SNpcParams& p)
 class CGameComponent_Attack_Explode::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SExplodeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nBlockState, 4); }
+    explicit CGameplayClass(const SExplodeAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
-        m_nState = m_nBlockState = e_ExplodeDecide;
+        m_nState = m_Block.nState = e_ExplodeDecide;
         BindMover();
         m_nTargetAtEnter = -1;
     }
@@ -82,11 +82,11 @@ public:
         }
         else if (m_nState == e_ExplodeExploding)
             Explode(*pCharacter);
-        m_nBlockState = m_nState;
+        m_Block.nState = m_nState;
     }
 
     int32_t m_nState = e_ExplodeDecide;
-    int32_t m_nBlockState = e_ExplodeDecide;
+    SExplodeAttackBlock m_Block;
 
 private:
     const CGameComponent_AggroInterface* Aggro() const { return CGameComponent_AggroInterface::Of(GetEntity()); }
@@ -157,23 +157,23 @@ private:
 class CGameComponent_Attack_Explode::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SExplodeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nState, 4); }
+    explicit CDrawClass(const SExplodeAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     void Enter() override { m_nLast = 0; }
     void Update() override
     {
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
         CAnimPlayer* pAnims = pCharacter ? pCharacter->GetAnimationBank() : nullptr;
-        if (pAnims && m_nState == e_ExplodeDecide && m_nLast != e_ExplodeDecide)
+        if (pAnims && m_Block.nState == e_ExplodeDecide && m_nLast != e_ExplodeDecide)
         {
             int32_t nIdle = 0;
             pCharacter->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
             pAnims->PlayLoop(nIdle, 1.0f, 0, 0, 1.0f);
         }
-        else if (pAnims && m_nState == e_ExplodeExploding && pAnims->GetCurrentAnim(0) != m_Desc.nAnim)
+        else if (pAnims && m_Block.nState == e_ExplodeExploding && pAnims->GetCurrentAnim(0) != m_Desc.nAnim)
             pAnims->Play(m_Desc.nAnim, m_Desc.fAnimSpeed, 0, 0, 1.0f);
-        m_nLast = m_nState;
+        m_nLast = m_Block.nState;
     }
-    int32_t m_nState = e_ExplodeDecide;
+    SExplodeAttackBlock m_Block;
 
 private:
     const SExplodeAttackDesc& m_Desc;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 struct SExplodeAttackDesc
@@ -17,6 +18,18 @@ struct SExplodeAttackDesc
     float fDistAttack = 0.0f;
     float fAnimSpeed = 1.0f;
     static SExplodeAttackDesc FromParams(const SNpcParams& params);
+};
+
+// The replicated block: the state (a record, see NpcStateBlock.h).
+struct SExplodeAttackBlock
+{
+    static constexpr int32_t kBytes = 4;
+    int32_t nState = 1; // CGameComponent_Attack_Explode::EState
+
+    void ReadFields(LittleEndian::CReader& in) { NetworkRecord::Get(in, nState); }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Explode attack"); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nState); }
+    bool IsValid() const { return nState >= 1 && nState <= 4; } // decide .. done
 };
 
 class CGameComponent_Attack_Explode : public CGameComponent, public CNpcComponentRecord

@@ -31,6 +31,12 @@
 #include <cmath>
 #include <cstring>
 
+bool SMeleeAttackBlock::IsValid() const
+{
+    return nState >= CGameComponent_Attack_Melee::e_StateDecide && nState <= CGameComponent_Attack_Melee::e_StateStrike &&
+           NpcStateBlock::IsFinite(fEnterTime);
+}
+
 SMeleeAttackDesc SMeleeAttackDesc::FromParams(const SNpcParams& p)
 {
     SMeleeAttackDesc d;
@@ -72,7 +78,7 @@ CGameEntity* MeleeFind(int32_t nId)
 class CGameComponent_Attack_Melee::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SMeleeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+    explicit CGameplayClass(const SMeleeAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -322,7 +328,7 @@ private:
 class CGameComponent_Attack_Melee::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SMeleeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+    explicit CDrawClass(const SMeleeAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     void Reset() override
     {
         m_nPlayed = 0;

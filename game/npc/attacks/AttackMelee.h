@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 // The melee attack's settings, read once from its description element.
@@ -33,10 +34,24 @@ struct SMeleeAttackDesc
 // The replicated block of the melee attack.
 struct SMeleeAttackBlock
 {
+    static constexpr int32_t kBytes = 12; // a record, see NpcStateBlock.h
     float fEnterTime = -100000.0f; // engine clock
     int32_t nState = 3;
     uint8_t nStrikes = 0;          // +1 per strike, wrapping
     uint8_t aReserved[3] = {0, 0, 0};
+
+    void ReadFields(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, fEnterTime), Get(in, nState), Get(in, nStrikes), Get(in, aReserved);
+    }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Melee attack"); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, fEnterTime), Put(out, nState), Put(out, nStrikes), Put(out, aReserved);
+    }
+    bool IsValid() const; // a state of the attack's, a finite enter time
 };
 static_assert(sizeof(SMeleeAttackBlock) == 12);
 

@@ -112,13 +112,13 @@ SObstacleAttackDesc SObstacleAttackDesc::FromParams(const SNpcParams& params)
 class CGameComponent_Npc_AttackObstacle::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SObstacleAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nAnim, 2); }
+    explicit CGameplayClass(const SObstacleAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
         m_bHigh = true;
         m_pEntry = nullptr;
-        m_nAnim = -1;
+        m_Block.nAnim = -1;
         m_nObstacle = -1;
         m_fElapsed = 0.0f;
         m_fLength = 0.0f;
@@ -130,7 +130,7 @@ public:
         if (pNpc && FindObstacleTarget(*pNpc) && StartObstacleStrike(*pNpc))
             return;
         m_pEntry = nullptr;
-        m_nAnim = -1;
+        m_Block.nAnim = -1;
         m_fElapsed = 0.0f;
         m_fLength = 0.0f;
     }
@@ -149,7 +149,7 @@ public:
             return;
         int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
         m_pEntry = nullptr;
-        m_nAnim = -1;
+        m_Block.nAnim = -1;
         pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
     }
 
@@ -160,7 +160,7 @@ public:
 
     int32_t m_nObstacle = -1;
     bool m_bHigh = true;
-    int16_t m_nAnim = -1;
+    SObstacleAttackBlock m_Block;
 
 private:
 
@@ -173,7 +173,7 @@ private:
         if (pSet->empty())
             return false;
         m_pEntry = &(*pSet)[size_t(RandomInt(int32_t(pSet->size())))];
-        m_nAnim = int16_t(m_pEntry->nAnim);
+        m_Block.nAnim = int16_t(m_pEntry->nAnim);
         const CAnimPlayer* pPlayer = npc.GetAnimationBank();
         m_fLength = pPlayer ? pPlayer->GetAnimLength(m_pEntry->nAnim) : 0.0f;
         if (!(m_fLength > 0.0f))
@@ -255,16 +255,40 @@ private:
 class CGameComponent_Npc_AttackObstacle::CDrawClass : public CGC_DrawInterface
 {
 public:
-    CDrawClass() { SetNetworkData(&m_nAnim, 2); }
-    void Reset() override { m_nAnim = -1; }
+    explicit CDrawClass(const SObstacleAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
+    void Reset() override { m_Block.nAnim = -1; }
+    // Only a strike animation of this NPC's own description is played: a received index that is none of
+    // them is dropped with a log line.
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override
+    {
+        const SObstacleAttackBlock held = m_Block;
+        const int32_t nRead = CGC_DrawInterface::ReadState(pSrc, nLeft);
+        if (m_Block.nAnim >= 0 && !IsOwnStrike(m_Desc.high, m_Block.nAnim) && !IsOwnStrike(m_Desc.low, m_Block.nAnim))
+        {
+            LogPrintf("Obstacle attack: received animation %d is none of the NPC's strikes, dropped\n",
+                      int32_t(m_Block.nAnim));
+            m_Block = held;
+        }
+        return nRead;
+    }
     void Update() override
     {
         auto* pNpc = dynamic_cast<CGameEntity_Character*>(m_pEntity);
         CAnimPlayer* pPlayer = pNpc ? pNpc->GetAnimationBank() : nullptr;
-        if (pPlayer && m_nAnim >= 0 && pPlayer->GetCurrentAnim(0) != m_nAnim)
-            pPlayer->PlayLoop(m_nAnim, 1.0f, 0, -1, 1.0f);
+        if (pPlayer && m_Block.nAnim >= 0 && pPlayer->GetCurrentAnim(0) != m_Block.nAnim)
+            pPlayer->PlayLoop(m_Block.nAnim, 1.0f, 0, -1, 1.0f);
     }
-    int16_t m_nAnim = -1;
+    SObstacleAttackBlock m_Block;
+
+private:
+    static bool IsOwnStrike(const std::vector<SObstacleStrikeEntry>& entries, int32_t nAnim)
+    {
+        for (const SObstacleStrikeEntry& e : entries)
+            if (e.nAnim == nAnim)
+                return true;
+        return false;
+    }
+    const SObstacleAttackDesc& m_Desc;
 };
 
 CGameComponent_Npc_AttackObstacle::CGameComponent_Npc_AttackObstacle(SNpcParams params)
@@ -273,7 +297,7 @@ CGameComponent_Npc_AttackObstacle::CGameComponent_Npc_AttackObstacle(SNpcParams 
 {
     m_Desc = SObstacleAttackDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);
-    m_pDraw = new CDrawClass;
+    m_pDraw = new CDrawClass(m_Desc);
 }
 
 int32_t CGameComponent_Npc_AttackObstacle::GetObstacleId() const
@@ -288,5 +312,5 @@ bool CGameComponent_Npc_AttackObstacle::IsHigh() const
 
 int16_t CGameComponent_Npc_AttackObstacle::GetStrikeAnim() const
 {
-    return static_cast<const CGameplayClass*>(GetGameplay())->m_nAnim;
+    return static_cast<const CGameplayClass*>(GetGameplay())->m_Block.nAnim;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
@@ -20,6 +21,18 @@ struct SObstacleStrikeEntry
     int32_t nAnim = 0;
     float fHitTime = 0.0f; // seconds into the animation
     float fDamage = 0.0f;
+};
+
+// The replicated block: the strike animation playing, -1 none (a record, see NpcStateBlock.h).
+struct SObstacleAttackBlock
+{
+    static constexpr int32_t kBytes = 2;
+    int16_t nAnim = -1;
+
+    void ReadFields(LittleEndian::CReader& in) { NetworkRecord::Get(in, nAnim); }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Obstacle attack"); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nAnim); }
+    bool IsValid() const { return nAnim >= -1; }
 };
 
 struct SObstacleAttackDesc

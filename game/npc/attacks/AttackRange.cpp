@@ -28,6 +28,12 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 
+bool SRangeBlock::IsValid() const
+{
+    return nState >= CGameComponent_AttackRange::e_RangeMove && nState <= CGameComponent_AttackRange::e_RangeReload &&
+           NpcStateBlock::IsFinite(fTimer) && NpcStateBlock::IsFinite(fPitch) && fPitch >= -1.0f && fPitch <= 1.0f;
+}
+
 namespace
 {
 constexpr int32_t kRangeLoggedTypes = 256;
@@ -149,7 +155,7 @@ float CGameComponent_AttackRange::AimPitch(const float* n, const float* t)
 class CGameComponent_AttackRange::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SRangeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SRangeAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -418,7 +424,7 @@ private:
 class CGameComponent_AttackRange::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SRangeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CDrawClass(const SRangeAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Enter() override
     {

@@ -15,6 +15,7 @@
 
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 // One NPC shot as the bullet manager takes it.
@@ -67,6 +68,7 @@ struct SRangeAttackDesc
 
 struct SRangeBlock
 {
+    static constexpr int32_t kBytes = 20; // a record, see NpcStateBlock.h
     int32_t nState = 0;
     uint8_t nShotsLeft = 0;
     uint8_t aPad[3] = {};
@@ -74,6 +76,21 @@ struct SRangeBlock
     uint8_t nAnimCounter = 0;
     uint8_t aPad2[3] = {};
     float fPitch = 0.0f; // -1 (45 degrees or more below) .. 1 (above)
+
+    void ReadFields(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nState), Get(in, nShotsLeft), Get(in, aPad), Get(in, fTimer), Get(in, nAnimCounter), Get(in, aPad2),
+            Get(in, fPitch);
+    }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Range attack"); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nState), Put(out, nShotsLeft), Put(out, aPad), Put(out, fTimer), Put(out, nAnimCounter),
+            Put(out, aPad2), Put(out, fPitch);
+    }
+    bool IsValid() const; // a state of the attack's, a finite timer, the pitch within -1..1
 };
 static_assert(sizeof(SRangeBlock) == 20, "the ranged block is 20 bytes");
 

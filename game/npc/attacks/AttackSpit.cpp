@@ -25,6 +25,12 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 
+bool SSpitAttackBlock::IsValid() const
+{
+    return nState >= CGameComponent_AttackSpit::e_StateDecide && nState <= CGameComponent_AttackSpit::e_StateSpit &&
+           NpcStateBlock::IsFinite(fEnterTime);
+}
+
 namespace
 {
 constexpr int32_t kDrawFacing = 105;
@@ -82,7 +88,7 @@ float CGameComponent_AttackSpit::DropUpSpeed(float fTravel, float fLength)
 class CGameComponent_AttackSpit::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SSpitAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+    explicit CGameplayClass(const SSpitAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     void Reset() override
     {
         m_fTimer = 0.0f;
@@ -239,7 +245,7 @@ private:
 class CGameComponent_AttackSpit::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SSpitAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+    explicit CDrawClass(const SSpitAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     void Reset() override
     {
         m_Block.fEnterTime = -1000000.0f;

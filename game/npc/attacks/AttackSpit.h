@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 struct SSpitAttackDesc
@@ -28,12 +29,27 @@ struct SSpitAttackDesc
     static SSpitAttackDesc FromParams(const SNpcParams& params);
 };
 
+// The replicated block of the spit attack (a record, see NpcStateBlock.h).
 struct SSpitAttackBlock
 {
+    static constexpr int32_t kBytes = 12;
     float fEnterTime = -100000.0f; // engine clock
     int32_t nState = 3;
     uint8_t nSpits = 0;            // +1 per enter, wrapping
     uint8_t aReserved[3] = {0, 0, 0};
+
+    void ReadFields(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, fEnterTime), Get(in, nState), Get(in, nSpits), Get(in, aReserved);
+    }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Spit attack"); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, fEnterTime), Put(out, nState), Put(out, nSpits), Put(out, aReserved);
+    }
+    bool IsValid() const; // a state of the attack's, a finite enter time
 };
 static_assert(sizeof(SSpitAttackBlock) == 12);
 

@@ -40,6 +40,13 @@
 
 #include <recastnavigation/DetourNavMeshQuery.h>
 
+bool SUnderwaterBlock::IsValid() const
+{
+    return nState >= CNpcComponentAttackUnderwater::e_UnderwaterNone &&
+           nState <= CNpcComponentAttackUnderwater::e_UnderwaterBite && bBitten <= 1 && NpcStateBlock::IsFinite(fTimer) &&
+           NpcStateBlock::IsFinite(fSpeed) && fSpeed >= 0.0f;
+}
+
 namespace
 {
 
@@ -79,7 +86,7 @@ SUnderwaterAttackDesc SUnderwaterAttackDesc::FromParams(const SNpcParams& p)
 class CNpcComponentAttackUnderwater::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SUnderwaterAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SUnderwaterAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -294,7 +301,7 @@ private:
 class CNpcComponentAttackUnderwater::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SUnderwaterAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CDrawClass(const SUnderwaterAttackDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     // The loop-sound table reads m_afSoundPosition every frame: the slot goes before the position does.
     ~CDrawClass() override { StopLoopSound(); }
 

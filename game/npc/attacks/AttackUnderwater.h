@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 struct SUnderwaterAttackDesc
@@ -34,11 +35,25 @@ struct SUnderwaterAttackDesc
 
 struct SUnderwaterBlock
 {
+    static constexpr int32_t kBytes = 16; // a record, see NpcStateBlock.h
     int32_t nState = 0;
     uint8_t bBitten = 0;
     uint8_t aPad[3] = {};
     float fTimer = 0.5f;
     float fSpeed = 0.0f;
+
+    void ReadFields(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nState), Get(in, bBitten), Get(in, aPad), Get(in, fTimer), Get(in, fSpeed);
+    }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Underwater attack"); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nState), Put(out, bBitten), Put(out, aPad), Put(out, fTimer), Put(out, fSpeed);
+    }
+    bool IsValid() const; // a state of the attack's, bitten 0 or 1, a finite timer, a finite speed of 0 or more
 };
 static_assert(sizeof(SUnderwaterBlock) == 16, "the underwater block is 16 bytes");
 

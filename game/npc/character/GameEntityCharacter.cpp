@@ -352,11 +352,15 @@ void CGameEntity_Character::DrawOverlay()
     };
     std::snprintf(line, sizeof(line), "life %0.2f", m_fLife);
     print(line);
+    // Each armour piece's own shown life: the piece is asked, not the entity (whose broadcast every piece
+    // would answer in turn, the last one for all).
     for (int32_t i = 0; i < GetComponentCount(); ++i)
-        if (GetComponent(i) && GetComponent(i)->GetKind() == e_ComponentKind_Armor)
+        if (CGameComponent* pArmor = GetComponent(i); pArmor && pArmor->GetKind() == e_ComponentKind_Armor)
         {
             float fArmor = 0.0f;
-            SendDrawMessage(e_DrawArmor, &fArmor, 4);
+            bool bContinue = true;
+            if (CGC_DrawInterface* pDraw = pArmor->GetDraw())
+                pDraw->HandleMessage(e_DrawArmor, &fArmor, 4, &bContinue);
             std::snprintf(line, sizeof(line), "armor %d life %0.2f", 1, fArmor);
             print(line);
         }

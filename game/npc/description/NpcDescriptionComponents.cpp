@@ -747,7 +747,7 @@ const SNpcElementKind kElementKinds[] = {
     {"Behavior_Falling", false, e_RolePlain, false, e_FlagNone, false, kFalling, nullptr, ONE(CGameComponent_Npc_Falling)},
     {"Component_XP", false, e_RolePlain, false, e_FlagNone, false, kXP, nullptr, ONE(CGameComponent_Npc_XP)},
     {"Move_Walk_Run_Dependent_Life", false, e_RolePlain, false, e_FlagNone, false, kWalkRunLife, nullptr, ONE(CGameComponent_Move_WalkRun_Dependent_Life)},
-    {"Critic_Infos", false, e_RolePlain, false, e_FlagNone, true, kCriticInfos, nullptr, ONE(CNpcComponent_Critic_Infos)},
+    {"Critic_Infos", false, e_RolePlain, false, e_FlagNone, false, kCriticInfos, nullptr, ONE(CNpcComponent_Critic_Infos)},
     {"Mesh_Physic", false, e_RolePlain, false, e_FlagNone, false, kMeshPhysic, nullptr, ONE(CGameComponent_MeshSimple_Physic)},
     {"Behavior_Dead_Explode", false, e_RolePlain, false, e_FlagNone, false, kDeadExplode, ReadDeadExplode, ONE(CNpcComponent_DeadExplode)},
     {"Behavior_Alert", false, e_RolePlain, false, e_FlagNone, false, kAlert, nullptr, ONE(CNpcComponent_Alert)},

@@ -59,7 +59,7 @@ float CGameComponent_Npc_PassObstacle::BlendFraction(float fElapsed, float fStar
 class CGameComponent_Npc_PassObstacle::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SPassObstacleDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SPassObstacleDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -244,7 +244,7 @@ private:
 class CGameComponent_Npc_PassObstacle::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SPassObstacleDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CDrawClass(const SPassObstacleDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Enter() override
     {

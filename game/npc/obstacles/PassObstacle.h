@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/brain/NpcStateBlock.h"
 #include "game/npc/description/NpcComponentRecord.h"
 #include "game/npc/movement/MovementSteps.h"
 
@@ -33,8 +34,31 @@ struct SPassObstacleDesc
 // The 36-byte replicated block.
 struct SPassObstacleBlock
 {
+    static constexpr int32_t kBytes = 36; // a record, see NpcStateBlock.h
     float fElapsed = 0.0f;
     SObstacleProbe probe;
+
+    void ReadFields(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, fElapsed), Get(in, probe.nPass), Get(in, probe.fLandingHeight), Get(in, probe.aStart),
+            Get(in, probe.aFacing);
+    }
+    void Read(LittleEndian::CReader& in) { NpcStateBlock::ReadChecked(in, *this, "Pass obstacle"); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, fElapsed), Put(out, probe.nPass), Put(out, probe.fLandingHeight), Put(out, probe.aStart),
+            Put(out, probe.aFacing);
+    }
+    // A pass kind of the probe's (or none), a finite elapsed time of 0 or more, a finite start, landing
+    // height and facing.
+    bool IsValid() const
+    {
+        return probe.nPass >= SObstacleProbe::e_PassNone && probe.nPass <= SObstacleProbe::e_PassVaultFall &&
+               NpcStateBlock::IsFinite(fElapsed) && fElapsed >= 0.0f && NpcStateBlock::IsFinite(probe.fLandingHeight) &&
+               NpcStateBlock::AreFinite(probe.aStart) && NpcStateBlock::AreFinite(probe.aFacing);
+    }
 };
 static_assert(sizeof(SObstacleProbe) == 32 && sizeof(SPassObstacleBlock) == 36, "the pass block is 36 bytes");
 

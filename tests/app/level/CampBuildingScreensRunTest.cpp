@@ -10,7 +10,9 @@
 #include "app/MainGame.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
+#include "game/camp/containers/Craft.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -30,6 +32,8 @@
 #include "ui/camp/craft/MenuCraft.h"
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/camp/items/MenuStacksSelection.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MenuIds.h"
@@ -40,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -90,6 +95,75 @@ int32_t ChestRowOf(const CMenuInventory& list, int32_t nDefinition)
             pStack && pStack->nDefinition == nDefinition)
             return p;
     return -1;
+}
+
+constexpr int32_t kCraftRunWidth = 640, kCraftRunHeight = 360;
+// Frames the run waits for the presented picture to show what the screen has just shown (the picture of a
+// frame reaches the swap chain a frame or two after its hook).
+constexpr int32_t kCraftPictureFrames = 10;
+
+struct SCraftRgb
+{
+    int r = 0, g = 0, b = 0;
+};
+
+// The last presented frame's colour at a design point, through the menus' own transform; false without a
+// frame of the run's size.
+bool CraftFramePixel(float x, float y, SCraftRgb* pOut)
+{
+    const CDisplay* pDisplay = GetDisplay();
+    if (!pDisplay || !pDisplay->m_pSwapChain)
+        return false;
+    const std::vector<uint32_t>& texels = pDisplay->m_pSwapChain->GetFrameImage();
+    if (texels.size() != size_t(kCraftRunWidth) * size_t(kCraftRunHeight))
+        return false;
+    float fx = 0.0f, fy = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &fx, &fy);
+    const int32_t px = std::clamp(int32_t(fx * float(kCraftRunWidth)), 0, kCraftRunWidth - 1);
+    const int32_t py = std::clamp(int32_t(fy * float(kCraftRunHeight)), 0, kCraftRunHeight - 1);
+    const uint32_t t = texels[size_t(py) * size_t(kCraftRunWidth) + size_t(px)];
+    *pOut = {int(t & 0xFF), int((t >> 8) & 0xFF), int((t >> 16) & 0xFF)};
+    return true;
+}
+
+// Whether the button is drawn in the last presented frame: each of nine points spread over its rectangle
+// (its panel, frame, caption or picture) stands clearly apart from the plain row background beside it,
+// which is what those points show while nothing of the button is drawn.
+bool CraftButtonDrawn(const CEIHM_Button* pButton, const SCraftRgb& row)
+{
+    if (!pButton || !pButton->IsVisible())
+        return false;
+    const CEIHM_ButtonMatrix* pMatrix = pButton->GetOwner();
+    const CEIHM_Button::SRect rect = pButton->GetRect();
+    const float x = rect.fX + (pMatrix ? pMatrix->GetScrollX() : 0.0f);
+    const float y = rect.fY + (pMatrix ? pMatrix->GetScrollY() : 0.0f);
+    for (const float fu : {0.2f, 0.5f, 0.8f})
+        for (const float fv : {0.25f, 0.5f, 0.75f})
+        {
+            SCraftRgb at;
+            if (!CraftFramePixel(x + fu * rect.fWidth, y + fv * rect.fHeight, &at))
+                return false;
+            if (std::max({std::abs(at.r - row.r), std::abs(at.g - row.g), std::abs(at.b - row.b)}) < 40)
+                return false;
+        }
+    return true;
+}
+
+// The plain row background of a crafting row: left of its craft button, below its waiting count.
+bool CraftRowBackground(int32_t nRow, SCraftRgb* pOut)
+{
+    return CraftFramePixel(CMenuCraft::kCraftX - 30.0f, CMenuCraft::kRowTop + CMenuCraft::kRowStep * float(nRow) + 150.0f,
+                           pOut);
+}
+
+// Whether every craft button the screen shows is drawn where it stands (at least one shown).
+bool CraftButtonsDrawn(const CMenuCraft& screen)
+{
+    bool bAll = screen.GetRowCount() > 0;
+    for (int32_t r = 0; r < screen.GetRowCount(); ++r)
+        if (SCraftRgb row; screen.GetCraftButton(r)->IsVisible())
+            bAll = bAll && CraftRowBackground(r, &row) && CraftButtonDrawn(screen.GetCraftButton(r), row);
+    return bAll;
 }
 } // namespace
 
@@ -430,7 +504,8 @@ void CountKits(const CGameComponent_Inventory* pInventory, int32_t nDefinition, 
 } // namespace
 
 // The workshop crafts in time: the crafting screen's craft button spends the player's planks, the workshop's
-// queue holds the chest kit's order (the row shows it waiting, "CampWorkshopCrafting.png"), and once the
+// queue holds the chest kit's order (the row shows it waiting, the frame the rows' craft buttons,
+// "CampWorkshopCrafting.png"), and once the
 // recipe's 5 s have passed on the wall clock (stepped with the game) the kit lies finished in the workshop.
 TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
 {
@@ -446,7 +521,7 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
     int32_t nWaiting = -1, nWaitingAfter = -1, nPendingKits = -1, nFinalKits = 0, nPlanksAfter = -1;
     double fQueuedAt = -1.0, fDoneAt = -1.0, fCraftedAt = -1.0;
     int32_t nDoneFrame = -1;
-    bool bSaved = false, bDone = false;
+    bool bSaved = false, bDone = false, bCraftDrawn = false;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         s_fWorkshopClock += 1.0 / 30.0;
         const int32_t nFrame = game.GetFrameCount();
@@ -538,6 +613,8 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
             nWaiting = pCraft->GetWaitingCrafts(nKitRow);
             nPendingKits = nPending;
             nPlanksAfter = ChestCount(ChestInventoryOf(pPlayer), pData->FindObjectIndexByName("ID_PLANK"));
+            // The rows stood for a while before the craft: the frame shows their craft buttons.
+            bCraftDrawn = CraftButtonsDrawn(*pCraft);
             if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
                 bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampWorkshopCrafting.png");
         }
@@ -580,12 +657,22 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
     EXPECT_EQ(nWaitingAfter, 0) << "done: no craft waits any more";
     EXPECT_GE(fDoneAt - fCraftedAt, 5.0 - 1e-6) << "crafted in the recipe's 5 s, not at once";
     EXPECT_GT(fDoneAt, fQueuedAt) << "shown waiting before it was done";
+    EXPECT_TRUE(bCraftDrawn) << "the frame shows nothing of the rows' craft buttons where they stand";
     EXPECT_TRUE(bSaved);
 }
 
-// The crafting screen's queue controls: two chest kits crafted at the workshop wait in its queue (the kit's
-// row shows its cancel, "CampWorkshopQueue.png"); the row's cancel takes the last order out of the workshop's
-// queue and its pending kit out of the workshop's inventory.
+namespace
+{
+// The wall clock of the queue run: it moves only when the run moves it.
+double s_fQueueRunClock = 1.0e6;
+} // namespace
+
+// The crafting screen's queue controls: two chest kits crafted at the workshop wait in its queue (the frame
+// shows every row's craft button and the kit row's First and cancel where they stand, "CampWorkshopQueue.png").
+// Two seconds into the first kit's five, the row's First moves
+// the waiting kit to the front: it starts then, and the first one leaves the workshop's one active place
+// paused with its three seconds left. The row's cancel then takes the last order out of the workshop's queue
+// and its pending kit out of the workshop's inventory.
 TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWorkshopsQueue)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
@@ -595,11 +682,22 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     CSampleCampRun run(szData, 640, 360);
     ASSERT_TRUE(run.IsReady());
     // The wall clock stands still: no order ends while the run looks at the queue.
-    const FSystemTimeSource pfnPreviousClock = SetSystemTimeSource([] { return 1.0e6; });
+    s_fQueueRunClock = 1.0e6;
+    const FSystemTimeSource pfnPreviousClock = SetSystemTimeSource([] { return s_fQueueRunClock; });
     CGameEntity* pWorkshop = nullptr;
-    int32_t nUsedAt = -1, nTabAt = -1, nCrafts = 0, nLastCraftAt = -1, nCancelAt = -1;
+    int32_t nUsedAt = -1, nTabAt = -1, nCrafts = 0, nLastCraftAt = -1, nCancelAt = -1, nFrontAt = -1;
+    bool bFrontShown = false, bMovedToFront = false;
+    CGameComponent_Craft::SOrder frontOrder, pausedOrder;
+    const auto workshopQueue = [&]() -> const CGameComponent_Craft::SQueue* {
+        const int32_t n = pWorkshop ? pWorkshop->FindComponentIndex(e_ComponentKind_Craft) : -1;
+        const auto* pCraft = n >= 0 ? dynamic_cast<CGameComponent_Craft*>(pWorkshop->GetComponent(n)) : nullptr;
+        return pCraft ? &pCraft->Gameplay()->GetQueue() : nullptr;
+    };
     int32_t nWaitingBefore = -1, nPendingBefore = -1, nWaitingAfter = -1, nPendingAfter = -1;
     bool bControlsShown = false, bSaved = false, bDone = false;
+    // The controls and craft buttons as the presented frames show them.
+    int32_t nFrontShownAt = -1, nControlsShownAt = -1;
+    bool bFrontDrawn = false, bCraftDrawn = false, bQueueControlsDrawn = false;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
         CloseTutorial();
@@ -678,6 +776,39 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
             }
             return;
         }
+        if (nFrontAt < 0)
+        {
+            if (nWaiting < 2)
+                return;
+            const CEIHM_Button* pFront = pCraft->GetQueueButton(nKitRow, CMenuCraft::kQueueFrontColumn);
+            bFrontShown = pFront && pFront->IsVisible() && pCraft->GetFrontPosition(nKitRow) == 1;
+            // The player sees the row's First (and every row's craft button) before clicking it.
+            if (nFrontShownAt < 0)
+                nFrontShownAt = nFrame;
+            if (SCraftRgb kitRow; CraftRowBackground(nKitRow, &kitRow))
+                bFrontDrawn = bFrontDrawn || CraftButtonDrawn(pFront, kitRow);
+            bCraftDrawn = bCraftDrawn || CraftButtonsDrawn(*pCraft);
+            if (!(bFrontDrawn && bCraftDrawn) && nFrame < nFrontShownAt + kCraftPictureFrames)
+                return;
+            // Two seconds on, the player's click on the row's First.
+            s_fQueueRunClock += 2.0;
+            pCraft->SelectMenu(CMenuCraft::kQueueCodeBase + nKitRow * 2 + CMenuCraft::kQueueFrontColumn);
+            nFrontAt = nFrame;
+            return;
+        }
+        if (!bMovedToFront)
+        {
+            const CGameComponent_Craft::SQueue* pQueue = workshopQueue();
+            if (pQueue && pQueue->nCount == 2 && pQueue->aOrders[1].fStart < 0.0)
+            {
+                frontOrder = pQueue->aOrders[0];
+                pausedOrder = pQueue->aOrders[1];
+                bMovedToFront = true;
+            }
+            if (!bMovedToFront && nFrame <= nFrontAt + 120)
+                return;
+            bMovedToFront = true;
+        }
         if (nCancelAt < 0)
         {
             if (nWaiting < 2)
@@ -686,6 +817,16 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
             nPendingBefore = nPending;
             const CEIHM_Button* pCancel = pCraft->GetQueueButton(nKitRow, CMenuCraft::kQueueCancelColumn);
             bControlsShown = pCancel && pCancel->IsVisible() && pCraft->GetCancelPosition(nKitRow) == 1;
+            // The paused kit waits behind the active one: the row shows its First beside its Cancel, and the
+            // picture is taken once the frame shows them.
+            if (nControlsShownAt < 0)
+                nControlsShownAt = nFrame;
+            if (SCraftRgb kitRow; CraftRowBackground(nKitRow, &kitRow))
+                bQueueControlsDrawn =
+                    CraftButtonDrawn(pCancel, kitRow) &&
+                    CraftButtonDrawn(pCraft->GetQueueButton(nKitRow, CMenuCraft::kQueueFrontColumn), kitRow);
+            if (!bQueueControlsDrawn && nFrame < nControlsShownAt + kCraftPictureFrames)
+                return;
             if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
                 bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampWorkshopQueue.png");
             // The player's click on the row's cancel.
@@ -710,7 +851,15 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     ASSERT_EQ(nCrafts, 2) << "two chest kits crafted";
     ASSERT_EQ(nWaitingBefore, 2) << "both kits wait in the workshop's queue";
     EXPECT_EQ(nPendingBefore, 2);
+    EXPECT_TRUE(bFrontShown) << "the kit's row shows its First for the order waiting at position 1";
+    EXPECT_DOUBLE_EQ(frontOrder.fStart, 1.0e6 + 2.0) << "the waiting kit starts when moved to the front";
+    EXPECT_FLOAT_EQ(frontOrder.fDuration, 5.0f);
+    EXPECT_LT(pausedOrder.fStart, 0.0) << "the first kit left the active place";
+    EXPECT_FLOAT_EQ(pausedOrder.fDuration, 3.0f) << "paused with its time left";
+    EXPECT_TRUE(bFrontDrawn) << "the frame shows nothing of the row's First where it stands";
+    EXPECT_TRUE(bCraftDrawn) << "the frame shows nothing of the rows' craft buttons where they stand";
     EXPECT_TRUE(bControlsShown) << "the kit's row shows its cancel for the order at position 1";
+    EXPECT_TRUE(bQueueControlsDrawn) << "the frame shows the kit row's First and Cancel before the cancel";
     EXPECT_EQ(nWaitingAfter, 1) << "the cancelled order left the queue";
     EXPECT_EQ(nPendingAfter, 1) << "its pending kit left the workshop";
     EXPECT_TRUE(bSaved);

@@ -28,6 +28,10 @@
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/camp/craft/MenuCraft.h"
 #include "ui/camp/items/MenuItemsLog.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/media/sound/SoundManager.h"
+#include "ui/camp/character/ButtonSkill2.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/camp/character/MenuSkills2.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -179,6 +183,33 @@ void RefitTheRifle(CEIHM_MenuList& menus, SRifleRefit& out)
     out.nCapacity = pSlots->GetPlayer()->GetStats()->GetItemCapacity(&query);
     out.bDone = true;
 }
+// The contrast ratio of a line of text to the fill behind it, under a design rectangle that holds only the two:
+// the fill is the pixels' median relative luminance (sRGB), the text the darkest pixel's.
+double TextContrast(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    const auto Linear = [](uint32_t n) {
+        const double c = double(n & 0xFF) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    std::vector<double> values;
+    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
+        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
+            values.push_back(0.2126 * Linear(t) + 0.7152 * Linear(t >> 8) + 0.0722 * Linear(t >> 16));
+        }
+    if (values.empty())
+        return 0.0;
+    std::vector<double> sorted = values;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double fFill = sorted[sorted.size() / 2];
+    const double fText = *std::min_element(values.begin(), values.end());
+    return (fFill + 0.05) / (fText + 0.05);
+}
+
 // The pixels under a design rectangle brighter than the rectangle's median by more than 40.
 int32_t BrightPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
@@ -213,6 +244,19 @@ int32_t ColourInkPixels(const std::vector<uint32_t>& texels, float x, float y, f
         return false;
     }));
 }
+// The game's sound manager plays the language bank's sound of that index.
+bool IsSoundPlaying(int32_t nSound)
+{
+    const void* pResource = CResourceBank::Find(uint32_t(nSound));
+    const CSoundManager* m = g_pSoundManager;
+    for (int32_t i = 0; pResource && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& sound = m->m_pSounds[size_t(i)];
+        if (!sound.m_bFree && sound.m_pResource == pResource)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
@@ -243,6 +287,12 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     int32_t nBagItems = -1;
     int32_t nFrameAtGoal = -1;
     int32_t nFrameAtLogTab = -1;
+    // The bar's previous and next arrows: for the player's pad, then for the keyboard and mouse.
+    std::vector<int32_t> anArrowsKeys, anArrowsPad;
+    // The screens' sounds: a tab turn heard; the skill, close and tab sounds the language bank lacks.
+    bool bTabSoundPlayed = false;
+    std::vector<int32_t> missingSounds;
+    bool bWasKeyboardMouse = true;
     int32_t nStateUnderBar = -1, nStateAfterBar = -1; // the main game's state while the bar stands, after it
     std::vector<int32_t> logStacked;
     int32_t nLogEntries = -1;
@@ -253,6 +303,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     int32_t nCraftRows = -1;
     bool bSkillsOwned = false;
     std::vector<std::pair<int32_t, int32_t>> skillRows; // skill index, enabled
+    std::vector<std::vector<GlyphCode>> skillNames;     // the rows' captions
     std::vector<uint32_t> skills;
     // The rifle (put in the bag), its magazine emptied, dragged from its row onto the first weapon slot: what
     // the slots hold, the magazine and the rifle's capacity for this player.
@@ -351,6 +402,29 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
                 logStacked.push_back(pMenus->GetStackEntry(i));
             if (const auto* pLog = dynamic_cast<const CMenuItemsLog*>(pMenus->GetMenu(CMenuItemsLog::kMenuIndex)))
                 nLogEntries = pLog->GetEntryCount();
+            // The bar's arrows for the player's input (his pad); then he takes the keyboard and mouse.
+            if (const auto* pBar = dynamic_cast<const CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                anArrowsPad = {pBar->GetArrowSprite(CMenuCategory::kPreviousCode),
+                               pBar->GetArrowSprite(CMenuCategory::kNextCode)};
+            if (CPersonnage* pPlayer = pSession->GetPlayer(0))
+            {
+                bWasKeyboardMouse = pPlayer->IsKeyboardMouseMode();
+                pPlayer->SetKeyboardMouseMode(true);
+            }
+        }
+        if (nFrameAtLogTab >= 0 && int32_t(game.GetFrameCount()) == nFrameAtLogTab + 32)
+        {
+            // The tab turn a frame before sounded one of the bar's two tab sounds.
+            bTabSoundPlayed = IsSoundPlaying(CMenuCategory::kTabSounds[0]) || IsSoundPlaying(CMenuCategory::kTabSounds[1]);
+            for (const int32_t nSound : {CButtonSkill2::kClickSound, CMenuCategory::kCloseSound,
+                                         CMenuCategory::kTabSounds[0], CMenuCategory::kTabSounds[1]})
+                if (!CResourceBank::Find(uint32_t(nSound)))
+                    missingSounds.push_back(nSound);
+            if (const auto* pBar = dynamic_cast<const CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                anArrowsKeys = {pBar->GetArrowSprite(CMenuCategory::kPreviousCode),
+                                pBar->GetArrowSprite(CMenuCategory::kNextCode)};
+            if (CPersonnage* pPlayer = pSession->GetPlayer(0))
+                pPlayer->SetKeyboardMouseMode(bWasKeyboardMouse);
         }
         // Two tabs back: the crafting screen with the filter row.
         if (nFrameAtLogTab >= 0 && (int32_t(game.GetFrameCount()) == nFrameAtLogTab + 31 ||
@@ -379,7 +453,14 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
             {
                 bSkillsOwned = pSkills->GetSkillOwner() == pSession->GetPlayer(0);
                 for (int32_t r = 0; r < pSkills->GetRowCount(); ++r)
+                {
                     skillRows.push_back({pSkills->GetRowSkill(r), pSkills->IsRowEnabled(r) ? 1 : 0});
+                    std::vector<GlyphCode> name;
+                    const CButtonSkill2* pRow = pSkills->GetRowButton(r);
+                    for (const GlyphCode* p = pRow ? pRow->GetCaptionText() : nullptr; p && *p; ++p)
+                        name.push_back(*p);
+                    skillNames.push_back(name);
+                }
             }
             if (pDisplay && pDisplay->m_pSwapChain)
             {
@@ -501,6 +582,12 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
     EXPECT_LT(fHeader, fCraftPanel * 0.3 + 1.0) << "panel " << fCraftPanel << ", header " << fHeader;
 
+    EXPECT_TRUE(bTabSoundPlayed) << "the bar's tab turn";
+    EXPECT_TRUE(missingSounds.empty()) << ::testing::PrintToString(missingSounds);
+    // The bar's arrows follow the first player's input: the pad's pair, then the keys'.
+    EXPECT_FALSE(bWasKeyboardMouse) << "the run's player plays with a pad";
+    EXPECT_EQ(anArrowsKeys, (std::vector<int32_t>{MenuSprites::kArrowPreviousKeys, MenuSprites::kArrowNextKeys}));
+    EXPECT_EQ(anArrowsPad, (std::vector<int32_t>{MenuSprites::kArrowPreviousPad, MenuSprites::kArrowNextPad}));
     // The skills tab: the character's three skills (not the camp's), the second waiting for the first's
     // step; the rows' boxes stand out of the list's bare background below them.
     EXPECT_TRUE(bSkillsOwned);
@@ -513,4 +600,18 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const int32_t nListBare = PixelsOffMedian(skills, 990.0f, 700.0f, 820.0f, 110.0f, false);
     const int32_t nRow = PixelsOffMedian(skills, 990.0f, 255.0f, 820.0f, 110.0f, false);
     EXPECT_GT(nRow, nListBare + 100) << "the list " << nListBare << ", its first row " << nRow;
+    // The rows show the skills' names from the language's texts, never their ids.
+    std::vector<std::vector<GlyphCode>> names;
+    for (const char* szName : {"Rifle expert", "Rifle master", "Lockpicking"})
+    {
+        GlyphCode aName[32] = {};
+        names.emplace_back(aName, aName + TextToGlyphs(aName, szName, 32));
+    }
+    EXPECT_EQ(skillNames, names);
+    // The enabled rows' names, grey (0x808080), read on their windows of the list's fill: at least 3 to 1.
+    for (const int32_t nRowAt : {0, 2})
+    {
+        const double fContrast = TextContrast(skills, 988.0f + 121.0f, 260.0f + 108.0f * float(nRowAt) + 8.0f, 400.0f, 26.0f);
+        EXPECT_GE(fContrast, 3.0) << "row " << nRowAt;
+    }
 }

@@ -1,16 +1,24 @@
-// The level map and the pause menu's developer screens in the sample camp, run as the game runs on the
-// memory device with stepped time and injected input. With the developer cheat mode unlocked: pause →
-// "Spawn Npc" → the first description stands 210 ahead of the player on the floor; pause → "Build" → the
-// player's placement mode starts. Then a short map press opens the level map, two zoom presses take it to
-// zoom level 2, and the last frame (a PNG) shows the camp's map picture and the player's arrow at its
-// projected place.
+// The level map and the pause menu's developer screens in the sample camp (the direct start enters the camp
+// first), run as the game runs on the memory device with stepped time and injected input. With the developer
+// cheat mode unlocked: pause → "Spawn Npc" → the first description stands 210 ahead of the player on the
+// floor; pause → "Build" → the player's placement mode starts, and the use button sets the workshop down. Then
+// a short map press opens the level map, two zoom presses take it to zoom level 2, and the last frame
+// ("LevelMap.png", kept beside the test binary) shows the camp's map picture, the player's arrow, the
+// workshop's map icon and the talker's icon (he offers the camp quest, so he shows wherever he stands) at
+// their projected places, and with the entity debug display on, the spawned NPC as a square of the host's
+// grey.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/debug/CheatKeys.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/scene/texture/ImageDecode.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/PadGoals.h"
@@ -66,6 +74,24 @@ struct SShot
         const char* pReason = nullptr;
         return file.good() && DecodePng(bytes.data(), bytes.size(), &image, &pReason);
     }
+    // The pixels within nRadius of the design point whose colour is close to 0xRRGGBB.
+    int CountNear(float x, float y, int nRadius, uint32_t nRgb) const
+    {
+        float fx = 0.0f, fy = 0.0f;
+        CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &fx, &fy);
+        const int cx = int(fx * float(image.m_nWidth)), cy = int(fy * float(image.m_nHeight));
+        int n = 0;
+        for (int py = std::max(cy - nRadius, 0); py <= std::min(cy + nRadius, int(image.m_nHeight) - 1); ++py)
+            for (int px = std::max(cx - nRadius, 0); px <= std::min(cx + nRadius, int(image.m_nWidth) - 1); ++px)
+            {
+                const uint8_t* p = &image.m_aRgba[(size_t(py) * image.m_nWidth + size_t(px)) * 4];
+                bool bClose = true;
+                for (int c = 0; c < 3; ++c)
+                    bClose = bClose && std::abs(int(p[c]) - int((nRgb >> (16 - 8 * c)) & 0xFF)) <= 40;
+                n += bClose ? 1 : 0;
+            }
+        return n;
+    }
     // The largest channel sum of the pixels within nRadius of the design point.
     int MaxAround(float x, float y, int nRadius, int* pDarkest) const
     {
@@ -93,17 +119,20 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path(); // the test binary's folder
     CSampleCampRun run(szData, kMapFrameWidth, kMapFrameHeight);
     ASSERT_TRUE(run.IsReady());
-    run.Startup().args.insert(run.Startup().args.begin() + 2, {"-framepng", "LastFrame.png"});
+    run.Startup().args.insert(run.Startup().args.begin() + 2, {"-framepng", "LevelMap.png"});
     EStep eStep = e_Step_Ready;
     int32_t nReadyFrames = 0, nStepFrame = 0;
     // What the run saw.
     int32_t nSpawned = -1;
     float fSpawnDistance = -1.0f, fSpawnHeight = 1e9f;
-    bool bPlacing = false, bMapOpen = false;
+    bool bPlacing = false, bMapOpen = false, bEntered = false;
     int32_t nZoomLevel = -1;
     float fPlayerX = 0.0f, fPlayerY = 0.0f;
+    float afWorkshop[2] = {-1e9f, -1e9f}, afTalker[2] = {-1e9f, -1e9f}, afSpawned[2] = {-1e9f, -1e9f};
+    const bool bNetworkDebugWas = GetDebugKeyState().bNetworkDebug;
     fs::path shot;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
@@ -119,12 +148,24 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
         {
             CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
             nReadyFrames = 0;
+            // The placed workshop's tutorial: the map press waits until it has gone.
+            if (eStep == e_Step_Map)
+                nStepFrame = int32_t(game.GetFrameCount());
             return;
         }
         const int32_t nFrame = int32_t(game.GetFrameCount());
         switch (eStep)
         {
         case e_Step_Ready:
+            // The direct start plays the camp's level as the editor's: the game enters the camp itself, where
+            // the map shows the buildings and the NPCs one talks to.
+            if (game.GetLevelKind() != e_LevelKind_Camp)
+            {
+                if (!bEntered)
+                    apptest::EnterTheCamp(game);
+                bEntered = true;
+                return;
+            }
             if (++nReadyFrames < 30 || pMenus->IsAnyOpenMenuBlocking() || !pPlayer)
                 return;
             {
@@ -177,9 +218,14 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
                 CMenuBuilding::Get()->SelectMenu(CMenuBuilding::e_Button_Build);
             if (pPlayer && pPlayer->GetActionState() == e_PersoState_PlaceBuilding)
                 bPlacing = true;
+            // The use button sets the workshop down where its ghost stands.
+            if (bPlacing && nFrame == nStepFrame + 39)
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+            else if (nFrame == nStepFrame + 40)
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
             if (nFrame < nStepFrame + 60)
                 return;
-            if (pPlayer && bPlacing)
+            if (pPlayer && pPlayer->GetActionState() == e_PersoState_PlaceBuilding)
                 pPlayer->EndPlaceBuilding();
             eStep = e_Step_Map;
             nStepFrame = nFrame;
@@ -199,6 +245,8 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
                 game.RequestQuit();
             return;
         case e_Step_Zoom:
+            // The entity debug display on: the map shows every entity as a square of its owner's colour.
+            GetDebugKeyState().bNetworkDebug = true;
             // Two presses of the zoom: zoom level 2.
             for (const int32_t nAt : {2, 6})
             {
@@ -218,6 +266,31 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
                 const SVec3& p = pPlayer->GetLogicalPosition();
                 const float af[3] = {p.x, p.y, p.z};
                 pMap->ProjectToScreen(af, &fPlayerX, &fPlayerY);
+                // The spawned NPC (no map icon of its own) as a debug square.
+                if (CGameEntity* pNpc = CGameEntityManager::Get()->FindByNetworkId(nSpawned))
+                {
+                    SEntityPosition at;
+                    pNpc->GetPosition(&at);
+                    const float afAt[3] = {at.x, at.y, at.z};
+                    pMap->ProjectToScreen(afAt, &afSpawned[0], &afSpawned[1]);
+                }
+                // The workshop where its draw half stands it; the talker among the frame's characters.
+                for (CGameEntity* pBuilding : apptest::Buildings())
+                {
+                    SBuildingInfo info;
+                    if (pBuilding && pBuilding->GetEntityType() == kEntityTypeCampBuilding)
+                        pBuilding->SendDrawMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+                    if (uint32_t(info.nBuildingId) == HashStringId("ID_WORKSHOP"))
+                        pMap->ProjectToScreen(info.aPosition, &afWorkshop[0], &afWorkshop[1]);
+                }
+                for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
+                    if (CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
+                        pCharacter && pCharacter->IsTalkable())
+                    {
+                        float afAt[3] = {};
+                        pCharacter->GetPosition(afAt);
+                        pMap->ProjectToScreen(afAt, &afTalker[0], &afTalker[1]);
+                    }
             }
             eStep = e_Step_Done;
             game.RequestQuit();
@@ -225,7 +298,9 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
         case e_Step_Done: return;
         }
     });
-    ASSERT_EQ(run.Play(), 0);
+    const int nResult = run.Play();
+    GetDebugKeyState().bNetworkDebug = bNetworkDebugWas;
+    ASSERT_EQ(nResult, 0);
     EXPECT_GE(nSpawned, 0) << "Spawn Npc spawned and recorded nothing";
     EXPECT_NEAR(fSpawnDistance, CMenuSpawnNpc::kSpawnDistance, 5.0f) << "210 ahead of the player";
     EXPECT_LT(std::fabs(fSpawnHeight), 60.0f) << "on the floor, not 150 above it";
@@ -233,11 +308,21 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     ASSERT_TRUE(bMapOpen) << "the map press opened no map";
     EXPECT_EQ(nZoomLevel, 2);
     SShot image;
-    ASSERT_TRUE(image.Load(fs::path(run.Startup().sWorkingFolder) / "LastFrame.png"));
+    ASSERT_TRUE(image.Load(fs::path(run.Startup().sWorkingFolder) / "LevelMap.png"));
+    KeepRunPictures(run.Root(), keep, {"LevelMap.png"});
     // The player's arrow: white and black texels at its projected place.
     int nDarkest = 0;
     const int nBrightest = image.MaxAround(fPlayerX, fPlayerY, 4, &nDarkest);
     EXPECT_GE(nBrightest, 3 * 240) << "the arrow's white core at (" << fPlayerX << ", " << fPlayerY << ")";
     EXPECT_LE(nDarkest, 3 * 20) << "the arrow's black edge";
+    // The workshop's icon (light blue) and the talker's (pink) at their places.
+    EXPECT_GE(image.CountNear(afWorkshop[0], afWorkshop[1], 10, 0x30C8E8u), 4)
+        << "the workshop's map icon at (" << afWorkshop[0] << ", " << afWorkshop[1] << ")";
+    EXPECT_GE(image.CountNear(afTalker[0], afTalker[1], 10, 0xE848D8u), 4)
+        << "the talker's map icon at (" << afTalker[0] << ", " << afTalker[1] << ")";
+    // The entity debug display's square of the spawned NPC: grey, the host's colour, on the dark map.
+    int nSquareDarkest = 0;
+    EXPECT_GE(image.MaxAround(afSpawned[0], afSpawned[1], 2, &nSquareDarkest), 3 * 60)
+        << "the spawned NPC's debug square at (" << afSpawned[0] << ", " << afSpawned[1] << ")";
 }
 } // namespace level_map_run_test

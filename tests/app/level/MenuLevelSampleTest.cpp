@@ -20,6 +20,7 @@
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/camp/containers/Alarm.h"
@@ -126,6 +127,7 @@
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "engine/foundation/debug/DebugText.h"
 #include "game/player/actions/PersoActionRecords.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -1801,6 +1803,15 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     const int32_t nPicksBefore = CStatsSteam::Get().GetValue(kStatPicklocks);
     frames(5);
     EXPECT_EQ(pPlayer->GetInteraction().nPrompt, e_Prompt_Picklock);
+    // The lock is picked at the chest's one item slot ("slot_01", one search step left).
+    const auto lockPoints = [&] {
+        SInteractionPoints points;
+        pChest->SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, int32_t(sizeof(points)));
+        return points;
+    };
+    ASSERT_EQ(lockPoints().nCount, 1);
+    EXPECT_FLOAT_EQ(lockPoints().pPoints[0], pContainer->GetSlotPosition(0).x);
+    EXPECT_FLOAT_EQ(lockPoints().pPoints[2], pContainer->GetSlotPosition(0).z);
     ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
     frames(1);
     EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Picklock);
@@ -1822,6 +1833,11 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     for (int i = 0; i < 120 && pPlayer->GetActionState() != e_PersoState_Free; ++i)
         frames(1);
     EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free) << "the picking's end played out";
+    // Searched, the chest has no step left: no point to pick at, and the player is offered nothing there.
+    EXPECT_EQ(lockPoints().nCount, 0);
+    EXPECT_FALSE(pPlayer->GetInteraction().nKind == e_Interaction_Container &&
+                 pPlayer->GetInteraction().nTarget == pChest->GetNetworkId())
+        << pPlayer->GetInteraction().nKind;
     // The opened chest plays its opening (the lid's turn), then stands open.
     EXPECT_TRUE(pContainer->HasStartedOpening());
     EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
@@ -2247,8 +2263,11 @@ float BuildingLife(CGameEntity* pBuilding)
 // to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
 // talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens on
 // the camp's quest he gives; backing out of it ends the talk, giving the player his control back.
+// With F6's switch the NPCs in view, the talker among them, show their information lines (NpcOverlay.png).
 TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
 {
+    // The debug bank (its font draws the NPC overlay at the end) in the layer folder the game loads it from.
+    fs::copy("../Data/Layer1/DebugRes.rck", "../Data/ObjetCommun/WldExportation/Layer1/DebugRes.rck");
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
@@ -2305,6 +2324,21 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex));
     EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
     EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
+
+    // The NPC information overlay (F6's switch): the NPCs in view get their lines in the debug font, the
+    // talker beside the player among them; off again, they go.
+    game.Frame();
+    const int32_t nWithout = GetDebugTextLineCount();
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(true);
+    game.Frame();
+    const int32_t nWith = GetDebugTextLineCount();
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("NpcOverlay.png"));
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(false);
+    game.Frame();
+    EXPECT_GE(nWith - nWithout, 5) << "at least the talker's five lines (" << nWithout << " lines without, " << nWith
+                                   << " with)";
+    EXPECT_EQ(GetDebugTextLineCount(), nWithout) << "switched off";
 }
 
 // The camp's quest done: its results (26) over the camp show the experience its talk earned; once the

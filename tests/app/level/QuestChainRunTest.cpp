@@ -82,7 +82,8 @@ bool SavePng(const char* pName)
 
 // The regions of the screens the run reads (menu coordinates): the dialogue's lines and the bare right half
 // of its box, the selection's first row, the briefing's level between its arrows, objective and rewards box,
-// the results' experience lines and the bare foot of their box.
+// the results' experience lines and the bare foot of their box, the selection's status icon and the first
+// reward entry of its detail panel.
 enum ERegion
 {
     e_Region_Lines,
@@ -93,6 +94,8 @@ enum ERegion
     e_Region_Rewards,
     e_Region_Experience,
     e_Region_ExperienceBare,
+    e_Region_StatusIcon,
+    e_Region_RewardEntry,
     e_Region_Count,
 };
 struct SRegion
@@ -107,7 +110,9 @@ constexpr SRegion kRegions[e_Region_Count] = {{"the dialogue's lines", 170.0f, 8
                                               {"the objective", 520.0f, 420.0f, 880.0f, 190.0f},
                                               {"the rewards box", 975.0f, 655.0f, 425.0f, 90.0f},
                                               {"the experience lines", 540.0f, 680.0f, 400.0f, 135.0f},
-                                              {"the experience box's foot", 530.0f, 860.0f, 400.0f, 45.0f}};
+                                              {"the experience box's foot", 530.0f, 860.0f, 400.0f, 45.0f},
+                                              {"the row's status icon", 70.0f, 175.0f, 90.0f, 90.0f},
+                                              {"the detail's reward entry", 1380.0f, 550.0f, 430.0f, 80.0f}};
 
 // The mean colours of the regions in the frame shown now.
 std::vector<SMeanColour> ReadRegions()
@@ -467,6 +472,9 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_EQ(seen.nSelectionRows, 1);
     EXPECT_EQ(seen.nChosenQuest, nCampQuest);
     Shown(seen.selection[e_Region_Row], seen.greeting[e_Region_Row], e_Region_Row);
+    // Beside the row its status icon (a quest to take), and the quest's reward in the detail panel's list.
+    Shown(seen.selection[e_Region_StatusIcon], seen.greeting[e_Region_StatusIcon], e_Region_StatusIcon);
+    Shown(seen.selection[e_Region_RewardEntry], seen.greeting[e_Region_RewardEntry], e_Region_RewardEntry);
 
     // Its start text, three lines ending at "---", then its briefing at the raid's level 1: the level between
     // the lower and raise arrows, the objective and the rewards box drawn over the selection.

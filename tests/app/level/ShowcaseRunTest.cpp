@@ -3,20 +3,23 @@
 // "+direct_start +level Raids/Showcase/Showcase/save.xml". The level's script types its placed objects, and the
 // player meets them where the level puts them: a camp fire (out), a fuel source, a fish zone, a herb, a quest
 // object, a placed camera, a camera collision and a pathfinding collision (hidden: only the path search's sight
-// tests see it). Then the player takes the sample flamethrower, stands before the fire and streams flame over
-// it: the fire catches, and once the stream is released and its sprites have burned out, the fire burns on by
-// itself, its flames warm in the frame ("ShowcaseFire.png", saved beside the test binary). Beyond the fire stands
-// the cart, a physic prop whose model the level's script loaded from its path, standing still, and a
-// follower that the script glued to the cart's handle by the helper's name stays on it. Last, the player walks
-// up to the herb and presses the use key: the herb answers his pick request with its type; the frame then, the
-// cart beyond the herb, is "ShowcaseHerb.png". Standing by the herb he stands in the level's trigger
-// "TRIGGER_SHOWCASE_HERB" (an item of the flat block, whose mesh's trigger node gives its box), which he was not
-// in by the fire; the showcase's quest, whose one objective is the player in that trigger, is then given to the
-// quest tracker as a session's spawn gives it its quest, and the tracker finds him there and marks the
-// objective done ("ShowcaseTrigger.png"). Then he stands on the showcase's lift, a placed mesh whose animation
-// raises and lowers its slab: it carries him up and down ("ShowcaseLift.png", at the top); beside it the rope,
-// whose bones stood level out from its post at rest, hangs from the post's top as a spring chain. Last, he steps onto
-// the showcase's plate: the level's script hands the view to a hand-held rig behind the cart, 300 units from it
+// tests see it). Then the player takes the sample flamethrower, stands before the fire and streams flame over it:
+// the fire catches, and once the stream is released and its sprites have burned out, the fire burns on by itself,
+// its flames warm in the frame ("ShowcaseFire.png", saved beside the test binary). Beyond the fire stands the cart,
+// a physic prop whose model the level's script loaded from its path, standing still, and a follower that the script
+// glued to the cart's handle by the helper's name stays on it. Last, the player walks up to the herb and presses
+// the use key: the herb answers his pick request with its type; the frame then, the cart beyond the herb, is
+// "ShowcaseHerb.png". In front of the fire lies the swamp pool of the flat block: its water drawn over the ground,
+// but not on the dry patch its water mask marks; and the fish zone murmurs with the water loop that the level's
+// script placed there through the sound manager's events. The script also turns up a static light of the level's
+// light file (events 70 and 71): its colour, range and lists. Standing by the herb he stands in the level's trigger
+// "TRIGGER_SHOWCASE_HERB" (an item of the flat block, whose mesh's trigger node gives its box), which he was not in
+// by the fire; the showcase's quest, whose one objective is the player in that trigger, is then given to the quest
+// tracker as a session's spawn gives it its quest, and the tracker finds him there and marks the objective done
+// ("ShowcaseTrigger.png"). Then he stands on the showcase's lift, a placed mesh whose animation raises and lowers
+// its slab: it carries him up and down ("ShowcaseLift.png", at the top); beside it the rope, whose bones stood
+// level out from its post at rest, hangs from the post's top as a spring chain. Last, he steps onto the showcase's
+// plate: the level's script hands the view to a hand-held rig behind the cart, 300 units from it
 // ("ShowcaseHandCamera.png"); stepping off restores the rig's own 400.
 #include "app/AppTestSupport.h"
 
@@ -26,7 +29,10 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/render/lights/StaticLightSystem.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/CameraMotion.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -241,6 +247,98 @@ int32_t ShowcaseStreamSprites()
     return n;
 }
 
+// The swamp pool of the flat block (its centre, the dry patch's too; 400 units of water, 100 of dry patch)
+// and the frame's colour about a world point: the mean of 3 x 3 pixels, or none when it projects off the
+// frame.
+constexpr float kSwampCentre[3] = {150.0f, 0.0f, -650.0f};
+struct SFramePatch
+{
+    bool bSeen = false;
+    int r = 0, g = 0, b = 0;
+    int Luma() const { return r + g + b; }
+};
+SFramePatch FramePatchAt(const std::vector<uint32_t>& texels, float x, float y, float z)
+{
+    SFramePatch out;
+    const float aPoint[3] = {x, y, z};
+    float aScreen[2] = {-1.0f, -1.0f}; // the 640 x 480 design screen
+    CKelvarCamera::ProjectToScreen(0, aPoint, aScreen);
+    const int cx = int(aScreen[0] * kShowcaseFrameWidth / 640.0f), cy = int(aScreen[1] * kShowcaseFrameHeight / 480.0f);
+    if (cx < 1 || cy < 1 || cx >= kShowcaseFrameWidth - 1 || cy >= kShowcaseFrameHeight - 1 ||
+        texels.size() < size_t(kShowcaseFrameWidth * kShowcaseFrameHeight))
+        return out;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const uint32_t t = texels[size_t((cy + dy) * kShowcaseFrameWidth + cx + dx)];
+            out.r += int(t & 0xFF), out.g += int((t >> 8) & 0xFF), out.b += int((t >> 16) & 0xFF);
+        }
+    out.r /= 9, out.g /= 9, out.b /= 9;
+    out.bSeen = true;
+    return out;
+}
+
+// The fish zone's water loop in the game's sound manager: the record that plays the bank's water loop
+// nearest the fish zone, as found.
+constexpr float kShowcaseFishZone[3] = {600.0f, 0.0f, -750.0f};
+struct SShowcaseSound
+{
+    bool bFound = false, bLooped = false, bPositioned = false, bPlaying = false;
+    float fFromZone = -1.0f;
+    float fVolume = -1.0f, fFadeIn = -1.0f, fMinDistance = -1.0f, fMaxDistance = -1.0f, fAudible = -1.0f;
+};
+SShowcaseSound LookAtFishZoneSound(const CSoundManager* m)
+{
+    SShowcaseSound out;
+    const void* pLoop = CResourceBank::Find(PackResourceId(0, e_ResourceSound, 7));
+    for (int32_t i = 0; pLoop && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& s = m->m_pSounds[size_t(i)];
+        if (s.m_bFree || s.m_pResource != pLoop)
+            continue;
+        const float d = std::hypot(s.m_vPosition[0] - kShowcaseFishZone[0], s.m_vPosition[1] - kShowcaseFishZone[1],
+                                   s.m_vPosition[2] - kShowcaseFishZone[2]);
+        if (out.bFound && d >= out.fFromZone)
+            continue;
+        out.bFound = true;
+        out.fFromZone = d;
+        out.bLooped = (s.m_nFlags & e_SoundLoop) != 0;
+        out.bPositioned = s.IsPositioned();
+        out.bPlaying = s.m_bValidated && s.m_bActive;
+        out.fVolume = s.m_Listeners[0].m_fTargetVolume;
+        out.fFadeIn = s.m_fFadeIn;
+        out.fMinDistance = s.m_fMinDistance;
+        out.fMaxDistance = s.m_fMaxDistance;
+        out.fAudible = s.m_fAudibleRadius;
+    }
+    return out;
+}
+
+// The lamp of the showcase's light file (faint, 50 units, both lists in the file) as the script left it.
+constexpr int32_t kShowcaseLampSlot = 4011;
+struct SShowcaseLamp
+{
+    bool bFound = false;
+    float aColour[3] = {-1.0f, -1.0f, -1.0f};
+    float fRange = -1.0f;
+    uint32_t nLayers = 0;
+};
+SShowcaseLamp LookAtShowcaseLamp()
+{
+    SShowcaseLamp out;
+    CKelvarLightSystem* pLights = CKelvarLightSystem::GetCurrent();
+    const int32_t nIndex = pLights ? pLights->FindLightIndex(kShowcaseLampSlot) : -1;
+    const CKelvarInstanceLight* pLamp = nIndex >= 0 ? pLights->GetLight(uint32_t(nIndex)) : nullptr;
+    if (!pLamp)
+        return out;
+    out.bFound = true;
+    for (int i = 0; i < 3; ++i)
+        out.aColour[i] = pLamp->m_aColour[i];
+    out.fRange = pLamp->m_fRange;
+    out.nLayers = pLamp->m_nLayerMask;
+    return out;
+}
+
 TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamethrower)
 {
     if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
@@ -290,6 +388,9 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     // The rope's bone heights (post, then the five spring bones) when the lift phase ends; -1 unread.
     float afRope[6] = {-1, -1, -1, -1, -1, -1};
     int32_t nRopeChains = -1;
+    SFramePatch swampWater, swampWater2, swampDry, besideSwamp;
+    SShowcaseSound fishZoneSound;
+    SShowcaseLamp lamp;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -323,6 +424,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             bPathCollisionHidden = pPath && pPath->IsHidden();
             propAtStart = LookAtShowcaseProp();
             obstacle = LookAtShowcaseObstacle();
+            lamp = LookAtShowcaseLamp();
             const auto* pPhysics =
                 dynamic_cast<const MorvaEngine::CPhysicsEngineImpl*>(MorvaEngine::CPhysicsEngine::GetInstance());
             bStaticLevel = pPhysics && pPhysics->HasStaticLevel();
@@ -387,12 +489,19 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         if (nReleasedAt >= 0 && nInPlay == nReleasedAt + kShowcaseAfterRelease)
         {
             propAtEnd = LookAtShowcaseProp();
+            fishZoneSound = LookAtFishZoneSound(game.GetSoundManager());
             nSpritesAfter = ShowcaseStreamSprites();
             fLitAfter = pFire->GetLitLevel();
             fVisibleAfter = pFire->GetVisibleLevel();
             if (pDisplay && pDisplay->m_pSwapChain)
             {
-                nWarmAfter = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
+                const std::vector<uint32_t> texels = pDisplay->m_pSwapChain->GetFrameImage();
+                nWarmAfter = ShowcaseWarmPixels(texels);
+                const float* c = kSwampCentre;
+                swampWater = FramePatchAt(texels, c[0] + 125.0f, 4.0f, c[2]);
+                swampWater2 = FramePatchAt(texels, c[0], 4.0f, c[2] + 125.0f);
+                swampDry = FramePatchAt(texels, c[0], 0.0f, c[2]);
+                besideSwamp = FramePatchAt(texels, c[0] - 300.0f, 0.0f, c[2]);
                 bSaved = pDisplay->m_pSwapChain->SaveFramePng("ShowcaseFire.png");
             }
             nHerbPhase = nInPlay;
@@ -519,6 +628,14 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
               "%d stream sprites after, warm pixels %d then %d\n",
               double(aSpawn[0]), double(aSpawn[1]), double(aSpawn[2]), nLitAt, nReleasedAt, double(fLitBefore),
               double(fLitAfter), double(fVisibleAfter), nSpritesAfter, nWarmBefore, nWarmAfter);
+    const auto rgb = [](const SFramePatch& p) {
+        return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + (p.bSeen ? "" : " (off)");
+    };
+    LogPrintf("ShowcaseRun: swamp water %s and %s, dry patch %s, ground beside %s\n", rgb(swampWater).c_str(),
+              rgb(swampWater2).c_str(), rgb(swampDry).c_str(), rgb(besideSwamp).c_str());
+    LogPrintf("ShowcaseRun: fish zone sound found %d, looped %d, positioned %d, playing %d, %.1f from the zone\n",
+              int(fishZoneSound.bFound), int(fishZoneSound.bLooped), int(fishZoneSound.bPositioned),
+              int(fishZoneSound.bPlaying), double(fishZoneSound.fFromZone));
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_GE(nInPlay, kShowcaseLookAt) << "the showcase level never came into play";
@@ -571,6 +688,37 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     if (bSaved)
         fs::copy_file(root / "Bin/ShowcaseFire.png", keep, fs::copy_options::overwrite_existing);
     EXPECT_GT(nWarmAfter, nWarmBefore + 20) << "the burning fire's flames in the frame";
+    // The lamp as the script's events 70 and 71 set it.
+    ASSERT_TRUE(lamp.bFound) << "the light file's lamp is a static light of the level";
+    EXPECT_EQ(lamp.aColour[0], 1.0f);
+    EXPECT_EQ(lamp.aColour[1], 1.0f);
+    EXPECT_EQ(lamp.aColour[2], 0.0f);
+    EXPECT_EQ(lamp.fRange, 600.0f);
+    EXPECT_EQ(lamp.nLayers, 1u) << "the first light list only";
+    // The swamp: its water, darkened by its colour, over the ground; the dry patch that its mask marks shows
+    // the ground as beside the pool.
+    ASSERT_TRUE(swampWater.bSeen && swampWater2.bSeen && swampDry.bSeen && besideSwamp.bSeen)
+        << "the swamp pool lies in the frame";
+    for (const SFramePatch& water : {swampWater, swampWater2})
+    {
+        EXPECT_LT(water.Luma() + 40, swampDry.Luma()) << "the water is darker than the dry patch";
+        EXPECT_LT(water.g + 25, swampDry.g) << "the ground's green is drowned under the water";
+        EXPECT_GE(water.b + 5, water.r) << "the swamp's water is blue-green";
+    }
+    EXPECT_LT(std::abs(swampDry.Luma() - besideSwamp.Luma()), 40) << "the dry patch shows the ground";
+    EXPECT_GT(swampDry.g, swampDry.b) << "the dry patch is the ground's green";
+    // The fish zone's murmur: the script's sound record, looped, placed at the zone and started.
+    EXPECT_TRUE(fishZoneSound.bFound) << "the script's sound plays the water loop";
+    EXPECT_TRUE(fishZoneSound.bLooped);
+    EXPECT_TRUE(fishZoneSound.bPositioned);
+    EXPECT_TRUE(fishZoneSound.bPlaying);
+    EXPECT_GE(fishZoneSound.fFromZone, 0.0f);
+    EXPECT_LT(fishZoneSound.fFromZone, 1.0f) << "the sound stands at the fish zone";
+    EXPECT_FLOAT_EQ(fishZoneSound.fVolume, 0.8f) << "the script's volume for the first listener";
+    EXPECT_FLOAT_EQ(fishZoneSound.fFadeIn, 0.5f);
+    EXPECT_FLOAT_EQ(fishZoneSound.fMinDistance, 150.0f);
+    EXPECT_FLOAT_EQ(fishZoneSound.fMaxDistance, 700.0f);
+    EXPECT_FLOAT_EQ(fishZoneSound.fAudible, 1200.0f);
     // The use key by the herb: the herb answers the player's pick request with its type.
     ASSERT_GE(nHerbPhase, 0);
     EXPECT_EQ(nHerbsPicked, 1) << "the use key by the herb picks it once";

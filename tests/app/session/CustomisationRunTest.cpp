@@ -117,6 +117,11 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     inputtest::CFakeInputScope input;
     const bool bWasActive = WindowActive().load();
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
+    // The mouse's drags on the screen opened again (design units): one right of the model's half, one over it.
+    constexpr float kRightDragFrom = 1880.0f, kRightDragTo = 1915.0f, kLeftDragFrom = 300.0f, kLeftDragTo = 500.0f;
+    constexpr float kDragY = 120.0f;
+    bool bCustoAgainOpen = false;
+    float fRotationAtReopen = -1.0f, fRotationAfterRightDrag = -1.0f, fRotationAfterLeftDrag = -1.0f;
     int32_t nReadyFrames = 0, nOpenedAt = -1, nTopAtCheck = -1;
     bool bHadPreview = false, bOpenGL = false;
     std::vector<uint32_t> frame;
@@ -393,8 +398,35 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 fittedFrame = pDisplay->m_pSwapChain->GetFrameImage();
                 pDisplay->SaveLastFramePng((run.Root() / "Bin" / "ModulesFitted.png").string().c_str());
             }
+            // The customisation screen once more, now that the player holds the mouse.
+            pMenus->PushMenu(CMenuPlayerCustomization::kMenuIndex, 1, 1);
+        }
+        // Its model dragged twice by the mouse: from the right half (it stays), then over the model's half (it
+        // turns by the pointer's travel).
+        CMenuPlayerCustomization* pCusto = CMenuPlayerCustomization::Get();
+        switch (nAfter - 34)
+        {
+        case 12:
+            bCustoAgainOpen = IsMenuOpenOnTop(*pMenus, CMenuPlayerCustomization::kMenuIndex);
+            fRotationAtReopen = pCusto ? pCusto->GetRotation() : -1.0f;
+            PlaceDesignMouse(input.m_backend, kRightDragFrom, kDragY);
+            break;
+        case 13: input.m_backend.m_Mouse.aButtons[0] = 0x80; break;
+        case 14: PlaceDesignMouse(input.m_backend, kRightDragTo, kDragY); break;
+        case 15: input.m_backend.m_Mouse.aButtons[0] = 0; break;
+        case 16:
+            fRotationAfterRightDrag = pCusto ? pCusto->GetRotation() : -1.0f;
+            PlaceDesignMouse(input.m_backend, kLeftDragFrom, kDragY);
+            break;
+        case 17: input.m_backend.m_Mouse.aButtons[0] = 0x80; break;
+        case 18: PlaceDesignMouse(input.m_backend, kLeftDragTo, kDragY); break;
+        case 19: input.m_backend.m_Mouse.aButtons[0] = 0; break;
+        case 20:
+            fRotationAfterLeftDrag = pCusto ? pCusto->GetRotation() : -1.0f;
             bDone = true;
             game.RequestQuit();
+            break;
+        default: break;
         }
     });
     const int nResult = run.Play();
@@ -417,6 +449,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fRotation, kTurn, 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
+    // The mouse: a drag begun right of the model's half leaves it; one over it turns it by 5/1000 of a radian a
+    // design unit of the pointer's travel (a pixel of this frame is three design units).
+    EXPECT_TRUE(bCustoAgainOpen) << "the customisation screen opened again";
+    EXPECT_FLOAT_EQ(fRotationAtReopen, 0.0f) << "each opening starts unturned";
+    EXPECT_FLOAT_EQ(fRotationAfterRightDrag, 0.0f) << "a drag from the right half";
+    EXPECT_NEAR(fRotationAfterLeftDrag, (kLeftDragTo - kLeftDragFrom) * 5.0f / 1000.0f, 0.05f) << "a drag over the model";
     // Two bodies in the list; the first one's second hair style (of two) in its second colour and its second
     // head. The second body has one head and one hair style: choosing it clamps both, and its own model shows.
     EXPECT_EQ((std::vector<int32_t>(anFirstCounts, anFirstCounts + 4)), (std::vector<int32_t>{2, 2, 3, 2}));

@@ -26,9 +26,11 @@
 #include "online/http/Vcdiff.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/online/MenuConnectSession.h"
+#include "ui/frontend/coop/ButtonCoopChoosePlayer.h"
 #include "ui/frontend/coop/MenuCopyOldSave.h"
 #include "ui/frontend/online/MenuGamesList.h"
 #include "ui/frontend/title/ButtonMenuStart.h"
@@ -43,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,9 +152,21 @@ std::string ToHex(const uint8_t* pData, size_t nLength)
 }
 
 // The second reference save as the game reads it (deciphered).
+// The centre of the character import's slot button n (0-3 the camp's, 4-7 the public slots).
+float ImportSlotCentreX(int32_t n)
+{
+    return (n < CMenuCopyOldSave::kSlotsPerSide ? CMenuCopyOldSave::kSourceX : CMenuCopyOldSave::kDestX) +
+           CMenuCopyOldSave::kSlotWidth * 0.5f;
+}
+float ImportSlotCentreY(int32_t n)
+{
+    return CMenuCopyOldSave::kSlotY + CMenuCopyOldSave::kSlotStep * float(n % CMenuCopyOldSave::kSlotsPerSide) +
+           CMenuCopyOldSave::kSlotHeight * 0.5f;
+}
+
 std::vector<uint8_t> SecondReference(const fs::path& root)
 {
-    const std::string text = ReadFileText((root / "Data" / "SaveReference2.ynm").string());
+    const std::string text = ReadFileText((root / "Data" / "XML" / "WDM2" / "Documents" / "SaveReference2.ynm").string());
     std::vector<uint8_t> reference(text.begin(), text.end());
     RC4Transform(reference.data(), reference.data(), reference.size(), "SaveReference2.ynm");
     return reference;
@@ -189,6 +204,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     testsupport::CTempRunFolder hubFolder;
     nettest::CHubProcess hub(hubFolder);
     ASSERT_NE(hub.GetPort(), 0);
+    const std::filesystem::path keep = std::filesystem::current_path(); // the test binary's folder
     CSampleCampRun run(szData, glr::kListWidth, glr::kListHeight);
     ASSERT_TRUE(run.IsReady());
     const std::filesystem::path& root = run.Root();
@@ -243,6 +259,13 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     std::vector<std::u16string> cells, expected;
     bool bConnectionSeen = false, bRightsServiceWhileHosting = false;
     int32_t nImportCamp = -1;
+    // The import's drag: the camp's character in slot 1 offered, the first public slot empty before and
+    // holding the copy after, with its label; the frames during the drag and after the copy.
+    int64_t nDragAt = -1, nCopiedAt = -1;
+    bool bCampCharacterWritten = false;
+    bool bSourceOffered = false, bDestinationEmpty = false, bDestinationFilled = false;
+    std::vector<GlyphCode> destinationLabel;
+    std::vector<uint32_t> dragFrame, importedFrame;
     bool bListUnderImport = false, bImportClosed = false;
     int32_t nLevelKind = -1;
     // The cloud cycle of the hosted camp: how many metadata uploads and downloads began, the camp's level and
@@ -261,6 +284,14 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
         {
+            // A character kept under the player's camp (its slot 1): the sample's public character, enciphered
+            // for its name there.
+            size_t nLength = 0;
+            const std::unique_ptr<char[]> pCharacter =
+                ReadCipheredFile((root / "Data" / "Save" / "SaveCharF_Public_slot2.sav").string().c_str(), &nLength);
+            bCampCharacterWritten =
+                pCharacter && WriteCipheredFile((root / "Data" / "Save" / "SaveCharF_501_slot2.sav").string().c_str(),
+                                                pCharacter.get(), nLength);
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(glr::kConfirmScan));
@@ -366,11 +397,56 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             {
                 nImportCamp = CMenuCopyOldSave::Get()->GetCampNumber();
                 bListUnderImport = pMenus->IsMenuInStack(CMenuGamesList::kMenuIndex);
+                bSourceOffered = CMenuCopyOldSave::Get()->GetSlotButton(1)->GetState() != e_ButtonState_Disabled;
+                bDestinationEmpty = CMenuCopyOldSave::Get()->GetRecord(CMenuCopyOldSave::kSlotsPerSide).m_bEmpty;
                 Picture("CharacterImport.png", &importFrame);
+                // The player takes the mouse: its pointer over the camp's character in slot 1.
+                if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+                    pInput->SetPointerSuppressed(false);
+                PlaceDesignMouse(input.m_backend, glr::ImportSlotCentreX(1), glr::ImportSlotCentreY(1));
+                input.m_backend.m_Mouse.nMoveX = 8;
+                nDragAt = nFrame;
+                nStep = 23;
+            }
+            break;
+        case 23:
+        {
+            // The character pressed, carried half way (the picture shows it under the pointer), then onto the
+            // first public slot and let go there: the empty slot takes the copy without a question.
+            const int64_t nAfter = nFrame - nDragAt;
+            if (nAfter == 2)
+                input.m_backend.m_Mouse.nMoveX = 0;
+            if (nAfter == 3)
+                input.m_backend.m_Mouse.aButtons[0] = 0x80;
+            if (nAfter == 5)
+                PlaceDesignMouse(input.m_backend, 960.0f, glr::ImportSlotCentreY(0));
+            if (nAfter == 8)
+                Picture("CharacterImportDrag.png", &dragFrame);
+            if (nAfter == 9)
+                PlaceDesignMouse(input.m_backend, glr::ImportSlotCentreX(CMenuCopyOldSave::kSlotsPerSide),
+                                 glr::ImportSlotCentreY(CMenuCopyOldSave::kSlotsPerSide));
+            if (nAfter == 11)
+                input.m_backend.m_Mouse.aButtons[0] = 0;
+            const CMenuCopyOldSave* pImport = CMenuCopyOldSave::Get();
+            if (nCopiedAt < 0 && nAfter > 12 && pImport &&
+                pImport->GetRefreshPhase() == CMenuCopyOldSave::e_Refresh_Idle)
+            {
+                nCopiedAt = nFrame;
+                bDestinationFilled = !pImport->GetRecord(CMenuCopyOldSave::kSlotsPerSide).m_bEmpty;
+                if (const GlyphCode* pLabel = pImport->GetSlotButton(CMenuCopyOldSave::kSlotsPerSide)->GetLabel())
+                    for (; *pLabel; ++pLabel)
+                        destinationLabel.push_back(*pLabel);
+            }
+            if (nCopiedAt >= 0 && nFrame == nCopiedAt + 3) // the refreshed labels drawn and presented
+            {
+                Picture("CharacterImported.png", &importedFrame);
                 pendingKeys = {glr::kCancelScan};
                 nStep = 22;
             }
+            else if (nAfter > 300)
+                nStep = 22; // the copy never showed: the checks below say so
             break;
+        }
         case 22:
             if (glr::IsOnTop(*pMenus, CMenuGamesList::kMenuIndex))
             {
@@ -431,6 +507,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         }
     });
     const int nResult = run.Play();
+    KeepRunPictures(root, keep, {"CharacterImport.png", "CharacterImportDrag.png", "CharacterImported.png"});
     run.Restore();
     WindowActive().store(bWasActive);
     CGameMenu::SetActiveController(nController);
@@ -450,7 +527,31 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     EXPECT_EQ(nImportCamp, 501) << "the import lists the selected camp's characters";
     EXPECT_TRUE(bListUnderImport) << "over the games list";
     EXPECT_TRUE(bImportClosed) << "back returns to the list";
-    EXPECT_EQ(pictures.size(), 3u);
+    // The camp's character dragged by the mouse onto the first public slot: copied there at once (the slot was
+    // empty), the slot's label now names its level, and the public slot's file holds the character.
+    EXPECT_TRUE(bCampCharacterWritten);
+    EXPECT_TRUE(bSourceOffered) << "the camp's character in slot 1 can be dragged";
+    EXPECT_TRUE(bDestinationEmpty);
+    EXPECT_TRUE(bDestinationFilled) << "the copy reached the first public slot";
+    GlyphCode aLevelLabel[64] = {};
+    TextToGlyphs(aLevelLabel, " 1 : ", 64);
+    EXPECT_NE(std::search(destinationLabel.begin(), destinationLabel.end(), aLevelLabel, aLevelLabel + 5),
+              destinationLabel.end())
+        << "the label names the first slot and the character's level";
+    EXPECT_FALSE(ReadFileText((root / "Data" / "Save" / "SaveCharF_Public_slot1.ynm").string()).empty())
+        << "the first public slot's file";
+    // During the drag the slot's window follows the pointer half way between the columns, where the import's
+    // own frame showed the bare panel.
+    ASSERT_EQ(dragFrame.size(), listFrame.size());
+    const double fCarried = glr::MeanDifference(dragFrame, importFrame, 960.0f - 150.0f, glr::ImportSlotCentreY(0) - 30.0f,
+                                                300.0f, 60.0f);
+    EXPECT_GT(fCarried, 10.0) << "the dragged slot's window under the pointer";
+    // After the copy the first public slot's label ("Slot 1 : Level 3") stands where it read "Empty slot".
+    ASSERT_EQ(importedFrame.size(), listFrame.size());
+    const double fRelabelled = glr::MeanDifference(importedFrame, importFrame, CMenuCopyOldSave::kDestX + 115.0f,
+                                                   CMenuCopyOldSave::kSlotY + 20.0f, 335.0f, 60.0f);
+    EXPECT_GT(fRelabelled, 1.0) << "the first public slot's label";
+    EXPECT_EQ(pictures.size(), 5u);
     for (const std::string& name : pictures)
         EXPECT_GT(std::filesystem::file_size(root / "Bin" / name), 0u) << name;
 
@@ -543,6 +644,8 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             nCloudAt = next + 1;
     }
     EXPECT_EQ(log.find("Bearer"), std::string::npos);
+    // Both reference saves were read from the documents folder of the data.
+    EXPECT_EQ(log.find("SaveHTTP: the reference save"), std::string::npos) << log;
     EXPECT_FALSE(glr::HoldsTokenLikeText(log)) << "a token-like text in the log";
     std::string answer;
     ASSERT_EQ(server.Control("/control/state", "", &answer), 200);

@@ -10,6 +10,8 @@
 #include "game/player/character/Personnage.h"
 #include "ui/framework/popups/WarningManager.h"
 
+#include "online/account/AccountManager.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -284,6 +286,41 @@ TEST_F(PlayerControlsTest, ShellStepsMakeTheInputPollItAndEndIt)
     EXPECT_EQ(CPaddleManager::Get(), nullptr);
     EXPECT_EQ(CKeyboardZozUre::GetCount(), 0);
     CControls::SetDataFolder("");
+}
+
+// The press-start screen puts the device that pressed start first: the controls file is written with the
+// new order's controls and the controls are applied to the devices again.
+TEST_F(PlayerControlsTest, PuttingADeviceFirstWritesAndAppliesTheControls)
+{
+    const CControls previous = GetControls();
+    CFakeInputScope input;
+    CTempRunFolder folder;
+    CreatePlayerInput((folder.Path().string() + "/").c_str()); // no controls file: defaults
+    EXPECT_TRUE(IsInputConfigChanged());
+    const std::filesystem::path file = folder.Path() / "Save" / "Controls.sax";
+    ASSERT_FALSE(std::filesystem::exists(file));
+    CPaddleManager* pm = CPaddleManager::Get();
+    ASSERT_NE(pm, nullptr);
+    EXPECT_FALSE(pm->HasGoal(1, 17)) << "not applied yet";
+
+    CAccountManager::Get().MoveToFirst(0); // already first: the order stays, nothing is written
+    EXPECT_FALSE(std::filesystem::exists(file));
+    CAccountManager::Get().MoveToFirst(3);
+    EXPECT_EQ(CAccountManager::Get().DeviceAt(0), 3);
+    EXPECT_EQ(CAccountManager::Get().DeviceAt(3), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(pm->HasGoal(1, 17)) << "the keyboard player's skip goal, applied";
+    CControls reread;
+    EXPECT_TRUE(reread.LoadFile(file.string().c_str()));
+
+    DestroyPlayerInput();
+    // Without the input, a change of the order writes nothing.
+    std::filesystem::remove(file);
+    CAccountManager::Get().MoveToFirst(3);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    CAccountManager::Get().ResetDeviceOrder();
+    CControls::SetDataFolder("");
+    GetControls() = previous;
 }
 
 TEST_F(PlayerControlsTest, WithoutAControlsFileTheScreensDefaultBindingsHold)

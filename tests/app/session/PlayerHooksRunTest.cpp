@@ -2,8 +2,9 @@
 // a keyboard-and-mouse player's mouse cursor is the menus' pointer sprite drawn where the mouse stands, and
 // goes where the mouse goes ("PlayerCursorA.png" and "PlayerCursorB.png" beside the test binary); a phrase
 // sent from the quick-chat wheel arrives as its text in a bubble over the sender, while a line naming a text
-// that is no phrase of the wheel shows nothing and is logged; a stun lasts 4 s in the dry and 1 s once a
-// storm's rain is heavy.
+// that is no phrase of the wheel shows nothing and is logged; the wheel, held open, shows its phrases as
+// buttons round the centre with the one under the mouse lit ("RadialChat.png"); a stun lasts 4 s in the dry
+// and 1 s once a storm's rain is heavy.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -22,7 +23,12 @@
 #include "engine/foundation/input/Mouse.h"
 #include "support/LogCapture.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/hud/ButtonRadialChat.h"
 #include "ui/hud/HudRadialChat.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/MenuIds.h"
+#include "game/player/character/PadGoals.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +48,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kHooksFrameWidth = 320, kHooksFrameHeight = 240;
 // The steps, in frames of play (30 a second).
 constexpr int32_t kCursorAAt = 20, kCursorBAt = 40, kChatAt = 50, kForgedAt = 55, kStormAt = 60, kHooksEndAt = 400;
+constexpr int32_t kWheelAt = 56, kWheelShotAt = 59; // the wheel held open, its frame, then let go
 constexpr int32_t kForgedText = 0x1023700; // a text of the common bank's range that no wheel category holds
 
 // The pixels of a square of the frame around a point of the 640 x 480 virtual screen whose brightness
@@ -58,6 +65,24 @@ int32_t ChangedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t
         {
             const size_t i = size_t(y) * kHooksFrameWidth + size_t(x);
             n += std::abs(luma(a[i]) - luma(b[i])) > 3 * 40 ? 1 : 0;
+        }
+    return n;
+}
+
+// The pixels of that square, black in the first frame, that the second shows lit (the wheel's letters,
+// still fading in).
+int32_t InkedPixels(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, const float* pPoint)
+{
+    const int32_t cx = int32_t(pPoint[0] * kHooksFrameWidth / 640.0f);
+    const int32_t cy = int32_t(pPoint[1] * kHooksFrameHeight / 480.0f);
+    constexpr int32_t kHalf = 6;
+    const auto luma = [](uint32_t t) { return int32_t(t & 0xFF) + int32_t((t >> 8) & 0xFF) + int32_t((t >> 16) & 0xFF); };
+    int32_t n = 0;
+    for (int32_t y = std::max(cy - kHalf, 0); y <= std::min(cy + kHalf, kHooksFrameHeight - 1); ++y)
+        for (int32_t x = std::max(cx - kHalf, 0); x <= std::min(cx + kHalf, kHooksFrameWidth - 1); ++x)
+        {
+            const size_t i = size_t(y) * kHooksFrameWidth + size_t(x);
+            n += luma(before[i]) < 15 && luma(after[i]) >= 30 ? 1 : 0;
         }
     return n;
 }
@@ -90,6 +115,9 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     int32_t nInPlay = 0, nSent = 0;
     bool bHudActive = false, bBlocking = true;
     std::string sBubble, sBubbleAfterForged, sLog;
+    std::vector<uint32_t> wheelFrame;
+    int32_t nLitButton = -1;
+    float afLitText[2] = {-1.0f, -1.0f}; // the lit phrase's first letters, on the 640 x 480 screen
     bool bPaused = true, bHintsPad = false, bHintsKeyboard = false;
     float fRainBefore = -1.0f, fRainDuring = -1.0f, fDryStun = -1.0f, fWetStun = -1.0f;
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
@@ -147,6 +175,33 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
         }
         if (nInPlay == kForgedAt + 1)
             sBubbleAfterForged = pPlayer->GetChatBubble();
+        // The wheel, held open by the chat action: its phrase under the mouse (down and right) is lit.
+        if (nInPlay == kWheelAt)
+        {
+            ForceGoal(e_PadGoal_RadialChat, e_ButtonHeld);
+            MainGameOpenMenu(kMenuHudRadialChat, pPlayer);
+        }
+        if (nInPlay == kWheelShotAt)
+        {
+            if (const CHUDRadialChat* pWheel = CHUDRadialChat::Get())
+                for (int32_t i = 0; i < CHUDRadialChat::kMaxEntries && nLitButton < 0; ++i)
+                    if (const CButtonRadialChat* pButton = pWheel->GetButton(i);
+                        pButton && pButton->IsVisible() && pButton->GetState() == e_ButtonState_Highlighted)
+                    {
+                        nLitButton = i;
+                        const CEIHM_Button::SRect rect = pButton->GetRect();
+                        float dx = 0.0f, dy = 0.0f;
+                        CHUDRadialChat::EntryDirection(i, CHUDRadialChat::kMaxEntries, &dx, &dy);
+                        const float x = dx > 0.1f ? rect.fX + 30.0f : dx < -0.1f ? rect.fX + rect.fWidth - 30.0f
+                                                                          : rect.fX + rect.fWidth * 0.5f;
+                        float fx = 0.0f, fy = 0.0f;
+                        CEIHM_DrawInterface::DesignToScreen(x, rect.fY + rect.fHeight * 0.5f, 0, -1.0f, &fx, &fy);
+                        afLitText[0] = fx * 640.0f, afLitText[1] = fy * 480.0f;
+                    }
+            wheelFrame = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("RadialChat.png");
+            ForceGoal(e_PadGoal_RadialChat, e_ButtonNoForcedState);
+        }
         // A stun in the dry, then a wet storm; once its rain is heavy, a stun lasts a quarter as long.
         CFX_Meteo* pMeteo = CFX_Meteo::Get();
         if (nInPlay == kStormAt && pMeteo)
@@ -174,7 +229,7 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);
-    for (const char* szName : {"PlayerCursorA.png", "PlayerCursorB.png"})
+    for (const char* szName : {"PlayerCursorA.png", "PlayerCursorB.png", "RadialChat.png"})
         if (fs::exists(root / "Bin" / szName))
             fs::copy_file(root / "Bin" / szName, keep / szName, fs::copy_options::overwrite_existing);
     ASSERT_EQ(nResult, 0);
@@ -202,6 +257,12 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     // A line naming another text of the banks is refused, with a log line.
     EXPECT_EQ(sBubbleAfterForged, "");
     EXPECT_NE(sLog.find("no phrase of the chat wheel"), std::string::npos) << sLog;
+
+    // The held wheel: the phrase under the mouse lit, its letters drawn over what the frame showed before.
+    ASSERT_EQ(wheelFrame.size(), frameB.size());
+    ASSERT_GE(nLitButton, 0) << "no phrase lit under the mouse";
+    EXPECT_GE(InkedPixels(frameB, wheelFrame, afLitText), 4) << "the lit phrase " << nLitButton << " at ("
+                                                             << afLitText[0] << ", " << afLitText[1] << ")";
 
     // The game plays unpaused; a stun lasts 4 s in the dry and 1 s in heavy rain.
     EXPECT_FALSE(bPaused);

@@ -630,3 +630,38 @@ TEST_F(SessionServicesTest, AStoredInviteOpensTheConnectionScreenOnceUnlessTheRo
     EXPECT_FALSE(CMenuGamesList::HasInvite()) << "an invitation ends with the game that accepted it";
 }
 } // namespace
+
+namespace
+{
+// A player of a cloud camp (the cloud save in its short states) who becomes HOST takes the camp over: it
+// holds the camp's lock and brings the camp down, and asks everybody's rights again; a HOST that stops
+// being one stops the cloud save, which hands the lock on at its next idle step. A player that only held a
+// token has nothing to stop.
+TEST_F(SessionServicesTest, ACloudCampPlayerWhoBecomesHostTakesTheCampOver)
+{
+    SaveHTTP::Reset();
+    SCloudSaveMeta meta;
+    meta.Id = 41;
+    SaveHTTP::Begin(7001, SCloudToken(), meta);
+    ASSERT_TRUE(SaveHTTP::IsShortState(SaveHTTP::GetState()));
+    Network::CNetworkRights& rights = Network::CNetworkRights::Get();
+    Network::SRightsAnswer answer;
+    answer.bRead = answer.bWrite = true;
+    rights.UpdateOrAddPlayerRights(1, answer);
+    ASSERT_NE(rights.FindRecord(1), nullptr);
+    ASSERT_EQ(rights.FindRecord(1)->bFetchPending, 0);
+
+    OnLocalHostChange(false);
+    EXPECT_TRUE(SaveHTTP::IsShortState(SaveHTTP::GetState())) << "a token holder has no lock to give up";
+
+    OnLocalHostChange(true);
+    EXPECT_EQ(SaveHTTP::GetState(), SaveHTTP::e_State_Idle) << "hosting the camp";
+    EXPECT_FALSE(SaveHTTP::IsStopped());
+    EXPECT_EQ(rights.FindRecord(1)->bFetchPending, 1) << "everybody's rights asked again";
+
+    OnLocalHostChange(false);
+    EXPECT_TRUE(SaveHTTP::IsStopped()) << "the lock goes to the next host";
+    rights.Reset();
+    SaveHTTP::Reset();
+}
+} // namespace

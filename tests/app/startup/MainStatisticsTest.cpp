@@ -3,6 +3,7 @@
 #include "app/MainGame.h"
 #include "app/StartedGameFixture.h"
 #include "online/stats/StatsSteam.h"
+#include "ui/frontend/title/FrontDoorShell.h"
 
 #include <gtest/gtest.h>
 
@@ -167,13 +168,17 @@ class MainStatisticsStart : public apptest::CStartedGameTest
 };
 } // namespace
 
-// The main game's start-up surveys this machine into the statistics once the resources have chosen the
-// language: one chosen id in each group, the language's among 242..253.
-TEST_F(MainStatisticsStart, TheStartUpSurveysTheMachineAndTheChosenLanguage)
+// The title screen's statistics start surveys this machine, in the language the resources were chosen in,
+// after the version: one chosen id in each group, the language's among 242..253.
+TEST_F(MainStatisticsStart, TheTitleScreensStatisticsStartSurveysTheMachineAndTheChosenLanguage)
 {
-    const CStatsSteam& stats = CStatsSteam::Get();
+    CStatsSteam& stats = CStatsSteam::Get();
     if (!ReadHardwareFacts(0).m_bHaveOsVersion)
         GTEST_SKIP() << "this machine reports no system version: the survey sets nothing";
+    stats.Clear();
+    ASSERT_TRUE(GetFrontDoorShell().pfnCheckStats);
+    GetFrontDoorShell().pfnCheckStats(); // what the press-start screen calls
+    EXPECT_EQ(stats.GetInt(133), 1) << "the version";
     EXPECT_NE(ChosenOf(stats, 145, 149), -1);
     EXPECT_NE(ChosenOf(stats, 150, 158), -1);
     EXPECT_NE(ChosenOf(stats, 159, 165), -1);

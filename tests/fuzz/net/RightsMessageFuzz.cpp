@@ -34,6 +34,7 @@ public:
     }
     void ContinueConnection(uint8_t, bool, int32_t) override {}
     void Kick(uint8_t, int32_t) override {}
+    void RemoveFromLobby(uint8_t, bool) override {}
     bool IsCampPublic() const override { return false; }
     bool IsLocalHost() const override { return m_bHost; }
     uint8_t GetHostOwner() const override { return 0; }

@@ -2,6 +2,7 @@
 // a lobby made for a hosted camp, and the way back offline, which waits while the game is in a room.
 #include "tests/net/HubProcess.h"
 #include "net/lobby/LobbyController.h"
+#include "net/lobby/RoomEvents.h"
 #include "net/object/NetworkLayer.h"
 #include "platform/steam/SteamPC.h"
 #include "support/RunFolder.h"
@@ -90,5 +91,47 @@ TEST_F(LobbyControllerTest, GoesOnlineToReadyAndBackOfflineOnlyOutsideARoom)
     controller.StartOnline();
     EXPECT_EQ(controller.GetOnlineState(), 0);
     EXPECT_EQ(Frames(controller, 8), (std::vector<int32_t>{1, 3, 4, 5, 7}));
+}
+// Leaving a game restarts the controller: the game leaves its lobby (its links dropped, its connection
+// closed), the session's room record follows, and the way offline goes on.
+int s_nLinksDropped = 0, s_nClosed = 0;
+TEST_F(LobbyControllerTest, RestartLeavesTheLobbyBeforeGoingOffline)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 5501));
+    ASSERT_TRUE(SteamApiInit());
+    MatchMaking::GetMatchMaking().SignIn();
+    MatchMaking::GetMatchMaking().GoOnline();
+    CLobbyController& controller = CLobbyController::Get();
+    controller.Reset();
+    controller.StartOnline();
+    Frames(controller, 8);
+    ASSERT_TRUE(controller.IsReady());
+    Network::Game& game = Network::Game::Get();
+    game.m_pDisconnectAll = [] { ++s_nLinksDropped; };
+    game.m_pCloseConnection = [] { ++s_nClosed; };
+    s_nLinksDropped = s_nClosed = 0;
+
+    ASSERT_TRUE(controller.CreateLobby(&game, 7));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return game.IsInRoom();
+    }));
+    const uint64_t nLobby = game.GetRoom()->GetId();
+    ASSERT_NE(MatchMaking::Room::GetSession(), nullptr) << "the session's room record follows the game's room";
+    EXPECT_EQ(MatchMaking::Room::GetSession()->m_nLobbyId, nLobby);
+    EXPECT_EQ(MatchMaking::Room::GetSession()->m_nPeers, 0);
+
+    controller.Restart();
+    EXPECT_FALSE(game.IsInRoom());
+    EXPECT_EQ(MatchMaking::Room::GetSession(0), nullptr) << "the lobby's request slot is free";
+    EXPECT_EQ(MatchMaking::Room::GetSession(), nullptr);
+    EXPECT_EQ(s_nLinksDropped, 1);
+    EXPECT_EQ(s_nClosed, 1);
+    EXPECT_EQ(Frames(controller, 6), (std::vector<int32_t>{6, 3, 2, 0})) << "offline at once, out of the lobby";
+    game.m_pDisconnectAll = nullptr;
+    game.m_pCloseConnection = nullptr;
 }
 } // namespace

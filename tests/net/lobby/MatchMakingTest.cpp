@@ -1,6 +1,8 @@
 // The lobby data's text forms: base64 of the binary properties, property keys and decimal Steam ids; the
 // room record of a lobby with more members than it holds.
 #include "tests/net/HubProcess.h"
+#include "tests/net/NetworkTableFixture.h"
+#include "net/connection/WDM2Connection.h"
 #include "net/lobby/LobbyController.h"
 #include "net/lobby/MatchMaking.h"
 #include "net/lobby/RoomEvents.h"
@@ -9,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "platform/socket/SocketPC.h"
 #include "platform/steam/SteamPC.h"
+#include "platform/steam/SteamPC_local.h"
 #include "support/RunFolder.h"
 #include "ThreadWait.h"
 
@@ -105,6 +108,23 @@ public:
         Append(invite, nUser);
         return m_bConnected && Send(invite);
     }
+    // A public lobby of four (the hub's first lobby has the id kHubFirstLobby).
+    bool Create()
+    {
+        std::vector<uint8_t> create = {10, 0, 0, 0, e_HubLobbyCreate};
+        Append(create, uint32_t(1));
+        create.push_back(0);
+        Append(create, uint32_t(4));
+        return m_bConnected && Send(create);
+    }
+    bool Remove(uint64_t nLobby, uint64_t nUser, bool bBan)
+    {
+        std::vector<uint8_t> remove = {18, 0, 0, 0, e_HubLobbyRemove};
+        Append(remove, nLobby);
+        Append(remove, nUser);
+        remove.push_back(bBan ? 1 : 0);
+        return m_bConnected && Send(remove);
+    }
     bool Join(uint64_t nLobby)
     {
         std::vector<uint8_t> join = {13, 0, 0, 0, e_HubLobbyJoin};
@@ -155,8 +175,27 @@ class CEnteredRooms final : public MatchMaking::Room::EventManager
 {
 public:
     void OnEnter(MatchMaking::Room::InternalInfoRoom& room) override { m_Entered.push_back(room.GetId()); }
-    std::vector<uint64_t> m_Entered;
+    void OnLeft(MatchMaking::Room::InternalInfoRoom&) override { ++m_nLeft; }
+    void OnRemoved(MatchMaking::Room::InternalInfoRoom& room) override { m_Removed.push_back(room.GetId()); }
+    void OnMemberEntered(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam& member) override
+    {
+        m_MembersIn.push_back(member.nSteamId);
+    }
+    void OnMemberLeft(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam& member) override
+    {
+        m_MembersOut.push_back(member.nSteamId);
+    }
+    void OnMemberAddress(MatchMaking::Room::InternalInfoRoom&, uint64_t nId, bool, const char* pAddress, int32_t,
+                         int32_t) override
+    {
+        m_Addresses.push_back(std::to_string(nId) + "=" + pAddress);
+    }
+    std::vector<uint64_t> m_Entered, m_Removed, m_MembersIn, m_MembersOut;
+    std::vector<std::string> m_Addresses;
+    int m_nLeft = 0;
 };
+
+constexpr uint64_t kHubFirstLobby = 0x0186000000000001ull;
 
 TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
 {
@@ -257,6 +296,61 @@ TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlows
     manager.UnregisterSocket(nStream);
 }
 
+// One Poll reads up to its 1 MB budget: after a first packet, a packet of exactly the budget left less
+// its 16-byte node is still read in the same Poll; one byte more waits for the next Poll.
+TEST_F(MatchMakingRoom, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWaits)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kPeer = 7300;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    ASSERT_TRUE(SteamAcceptP2PSessionWithUser(kPeer));
+    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
+    const int32_t nStream = manager.RegisterSocket(nullptr);
+    ASSERT_GE(nStream, 0);
+    ASSERT_TRUE(manager.CreateStream(nStream, 0));
+    ASSERT_TRUE(manager.Connect(nStream, std::to_string(kPeer).c_str(), 0));
+    SetNetworkState(1, 0);
+    CRawHubUser peer(hub.GetPort(), kPeer);
+
+    constexpr uint32_t kFirst = 1000;
+    constexpr uint32_t kBudgetLeft = Network::kSteamArenaBytes - (kFirst + Network::kSteamNodeBytes);
+    for (const uint32_t nExtra : {0u, 1u})
+    {
+        const uint32_t nSecond = kBudgetLeft - Network::kSteamNodeBytes + nExtra;
+        ASSERT_TRUE(peer.SendTo(kSelf, 0, std::vector<uint8_t>(kFirst, 0x11)));
+        ASSERT_TRUE(peer.SendTo(kSelf, 0, std::vector<uint8_t>(nSecond, 0x22)));
+        // The hub keeps one peer's packets in order: once the datagram behind them is here, both are.
+        ASSERT_TRUE(peer.SendTo(kSelf, 1, {9}));
+        uint32_t nSize = 0;
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            SteamApiRunCallbacks();
+            return SteamIsP2PPacketAvailable(&nSize, 1);
+        }));
+        uint8_t nMarker = 0;
+        uint32_t nRead = 0;
+        uint64_t nSender = 0;
+        ASSERT_TRUE(SteamReadP2PPacket(&nMarker, 1, &nRead, &nSender, 1)); // the budget may leave it unread
+        manager.Poll();
+        ASSERT_TRUE(manager.IsReadable(nStream));
+        std::vector<uint8_t> bytes(Network::kSteamArenaBytes);
+        ASSERT_EQ(manager.Receive(nStream, bytes.data(), kFirst), int32_t(kFirst));
+        EXPECT_EQ(manager.IsReadable(nStream) != 0, nExtra == 0) << "second packet of " << nSecond << " bytes";
+        if (nExtra != 0)
+            manager.Poll();
+        ASSERT_TRUE(manager.IsReadable(nStream)) << "the next Poll reads it";
+        ASSERT_EQ(manager.Receive(nStream, bytes.data(), uint32_t(bytes.size())), int32_t(nSecond));
+        EXPECT_EQ(bytes[nSecond - 1], 0x22);
+        EXPECT_FALSE(manager.IsReadable(nStream));
+    }
+
+    ResetNetworkState();
+    manager.Close(nStream);
+    manager.UnregisterSocket(nStream);
+}
+
 TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
 {
     const testsupport::CTempRunFolder folder;
@@ -299,5 +393,367 @@ TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
     EXPECT_EQ(pRoom->GetMember(32), nullptr) << "the 33rd member is not kept";
     EXPECT_EQ(pRoom->FindMember(kFirstJoiner + 31), -1);
     EXPECT_EQ(pRoom->FindMember(kFirstJoiner + 32), -1);
+}
+// A lobby another user owns: this user finds it, joins it and learns the owner's address as it enters;
+// the owner bans it: the room is told it was removed, and its next join is refused as banned.
+TEST_F(MatchMakingRoom, AMemberTheOwnerBansIsRemovedAndRefusedAtItsNextJoin)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kOwner = 7500;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    CRawHubUser owner(hub.GetPort(), kOwner);
+    ASSERT_TRUE(owner.Create());
+    MatchMaking::Room::SearchRoom search;
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        if (!search.IsSearching() && search.GetResultCount() == 0)
+            search.StartSearch();
+        SteamApiRunCallbacks();
+        return search.GetResultCount() > 0;
+    }));
+    ASSERT_EQ(search.GetResult(0)->GetId(), kHubFirstLobby);
+
+    CEnteredRooms events;
+    MatchMaking::Room::SJoinParams join;
+    join.nLobbyId = kHubFirstLobby;
+    join.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Join(join, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Entered.empty();
+    }));
+    EXPECT_EQ(nStatus, 2);
+    EXPECT_EQ(events.m_Addresses, (std::vector<std::string>{"7500=7500"})) << "the owner's address, once";
+    EXPECT_FALSE(MatchMaking::Room::RemoveMember(kOwner, true)) << "only the owner removes";
+
+    ASSERT_TRUE(owner.Remove(kHubFirstLobby, kSelf, true));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Removed.empty();
+    }));
+    EXPECT_EQ(events.m_Removed, (std::vector<uint64_t>{kHubFirstLobby}));
+    EXPECT_EQ(events.m_nLeft, 0) << "removed, not left";
+    MatchMaking::Room::Leave(kHubFirstLobby, nullptr);
+
+    nStatus = 0;
+    std::string log;
+    log = testsupport::CaptureLog([&] {
+        ASSERT_TRUE(MatchMaking::Room::Join(join, &nStatus));
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            SteamApiRunCallbacks();
+            return nStatus != 1;
+        }));
+    });
+    EXPECT_EQ(nStatus, 3) << "a banned user is refused";
+    EXPECT_NE(log.find("SteamMatchmaking()->OnLobbyJoin() failled: 0x00060006"), std::string::npos) << log;
+    EXPECT_EQ(events.m_Entered.size(), 1u);
+}
+
+// The owner kicks a member: every member sees it leave once (kicked), and it may join again.
+TEST_F(MatchMakingRoom, TheOwnerKicksAMemberWhoMayComeBack)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kMember = 7600;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    CEnteredRooms events;
+    MatchMaking::Room::SCreateParams params;
+    params.nMaxMembers = 4;
+    params.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Entered.empty();
+    }));
+    EXPECT_TRUE(events.m_Addresses.empty()) << "the owner has no owner's address to learn";
+    const uint64_t nLobby = events.m_Entered[0];
+
+    CRawHubUser member(hub.GetPort(), kMember);
+    ASSERT_TRUE(member.Join(nLobby));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_MembersIn.empty();
+    }));
+    EXPECT_EQ(events.m_Addresses, (std::vector<std::string>{"7600=7600"}));
+    EXPECT_FALSE(MatchMaking::Room::RemoveMember(kSelf, false)) << "never the owner itself";
+    EXPECT_FALSE(MatchMaking::Room::RemoveMember(7777, false)) << "nobody of that id";
+    ASSERT_TRUE(MatchMaking::Room::RemoveMember(kMember, false));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_MembersOut.empty();
+    }));
+    EXPECT_EQ(events.m_MembersOut, (std::vector<uint64_t>{kMember})) << "one leave for the kick";
+
+    ASSERT_TRUE(member.Join(nLobby));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return events.m_MembersIn.size() == 2;
+    }));
+    EXPECT_EQ(SteamGetNumLobbyMembers(nLobby), 2) << "a kicked member comes back";
+}
+
+// A member of the local lobby who sends first has its session accepted and its packet taken; a user in
+// no lobby of this peer is not accepted and what it sent is let go.
+TEST_F(MatchMakingRoom, AMembersSessionIsAcceptedAndAStrangersIsNot)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kMember = 7600, kStranger = 7700;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    Network::GetSocketManagerSteamImpl(); // its session-request handler asks the lobby
+    CEnteredRooms events;
+    MatchMaking::Room::SCreateParams params;
+    params.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Entered.empty();
+    }));
+    CRawHubUser member(hub.GetPort(), kMember), stranger(hub.GetPort(), kStranger);
+    ASSERT_TRUE(member.Join(events.m_Entered[0]));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_MembersIn.empty();
+    }));
+
+    ASSERT_TRUE(stranger.SendTo(kSelf, 0, {4}));
+    std::string log;
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        log += testsupport::CaptureLog([] { SteamApiRunCallbacks(); });
+        return log.find("Session request from 7700 refused") != std::string::npos;
+    }));
+    ASSERT_TRUE(member.SendTo(kSelf, 0, {1, 2, 3}));
+    uint32_t nSize = 0;
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return SteamIsP2PPacketAvailable(&nSize, 0);
+    }));
+    uint8_t aBytes[8] = {};
+    uint32_t nRead = 0;
+    uint64_t nSender = 0;
+    ASSERT_TRUE(SteamReadP2PPacket(aBytes, sizeof(aBytes), &nRead, &nSender, 0));
+    EXPECT_EQ(nSender, kMember) << "the member's packet, taken without a send of ours";
+    EXPECT_EQ(nRead, 3u);
+    SteamApiRunCallbacks();
+    EXPECT_FALSE(SteamIsP2PPacketAvailable(&nSize, 0)) << "nothing of the stranger";
+}
+
+// A request's answer that cannot be read fails the request (status 3, reported) instead of leaving it
+// running for good.
+TEST_F(MatchMakingRoom, AnUnreadableAnswerFailsItsRequest)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
+    ASSERT_TRUE(SteamApiInit());
+    int32_t nStatus = 0;
+    std::string log;
+    // The hub's own answer comes a round trip later than the unreadable one made here; should it win
+    // anyway, the lobby is left and the request made again.
+    for (int nAttempt = 0; nAttempt < 10 && nStatus != 3; ++nAttempt)
+    {
+        const uint32_t nCall = SteamRequestLobbyList(nullptr, 0, 1) + 1; // call numbers follow each other
+        ASSERT_TRUE(MatchMaking::Room::Create(MatchMaking::Room::SCreateParams{}, &nStatus));
+        ASSERT_EQ(nStatus, 1);
+        const std::vector<uint8_t> cut = {e_HubLobbyCall, uint8_t(nCall), uint8_t(nCall >> 8), uint8_t(nCall >> 16),
+                                          uint8_t(nCall >> 24), 1, 2};
+        log = testsupport::CaptureLog([&] {
+            SteamHubReadLobbyFrame(cut);
+            ASSERT_TRUE(testwait::WaitUntil([&] {
+                SteamApiRunCallbacks();
+                return nStatus != 1;
+            }));
+        });
+        if (nStatus == 2)
+            MatchMaking::Room::Leave(MatchMaking::Room::GetSession(0)->GetId(), nullptr);
+    }
+    EXPECT_EQ(nStatus, 3);
+    EXPECT_NE(log.find("SteamMatchmaking()->CreateLobby() failled: 0x00080003"), std::string::npos) << log;
+    EXPECT_EQ(MatchMaking::Room::GetSession(0), nullptr) << "the slot is free again";
+}
+
+// What the hub sends that cannot be read, or names a lobby no request holds, is reported with its code
+// and read no further.
+TEST_F(MatchMakingRoom, LobbyNoticesWithoutDataOrSessionAreReported)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
+    ASSERT_TRUE(SteamApiInit());
+    CRawHubUser owner(hub.GetPort(), 7500);
+    ASSERT_TRUE(owner.Create());
+    MatchMaking::Room::SearchRoom search; // also puts the lobby callbacks in place
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        if (!search.IsSearching() && search.GetResultCount() == 0)
+            search.StartSearch();
+        SteamApiRunCallbacks();
+        return search.GetResultCount() > 0;
+    }));
+
+    // A lobby entered that no request slot holds (joined outside the requests).
+    std::string log;
+    ASSERT_NE(SteamJoinLobby(kHubFirstLobby), 0u);
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        log += testsupport::CaptureLog([] { SteamApiRunCallbacks(); });
+        return log.find("GlobalEventManager::OnLobbyEnter no session() failled: 0x00080006") != std::string::npos;
+    })) << log;
+
+    // A join's answer that cannot be read: the enter notice has no data. (Should the hub's own answer
+    // come first, the join is made again.)
+    bool bNoData = false;
+    for (int nAttempt = 0; nAttempt < 10 && !bNoData; ++nAttempt)
+    {
+        const uint32_t nCall = SteamJoinLobby(0x999);
+        ASSERT_NE(nCall, 0u);
+        const std::vector<uint8_t> cut = {e_HubLobbyCall, uint8_t(nCall), uint8_t(nCall >> 8), uint8_t(nCall >> 16),
+                                          uint8_t(nCall >> 24), 1};
+        log = testsupport::CaptureLog([&] {
+            SteamHubReadLobbyFrame(cut);
+            SteamApiRunCallbacks();
+        });
+        bNoData = log.find("GlobalEventManager::OnLobbyEnter() failled: 0x00080005") != std::string::npos;
+    }
+    EXPECT_TRUE(bNoData) << log;
+
+    // A member change that cannot be read.
+    log = testsupport::CaptureLog([&] {
+        SteamHubReadLobbyFrame({e_HubLobbyChat, 1, 2, 3, 4, 5});
+        SteamApiRunCallbacks();
+    });
+    EXPECT_NE(log.find("SteamMatchmaking()->OnLobbyChatUpdate() failled: 0x00080007"), std::string::npos) << log;
+}
+
+// The host's Init names its lobby; a player linked to the host without it (a direct link, an invitation
+// by Steam id) enters that lobby as it is admitted, with the game's room events.
+class HostLobbyInInit : public nettest::CNetworkTableTest
+{
+protected:
+    void TearDown() override
+    {
+        MatchMaking::Room::ResetRequests();
+        SteamApiShutdown();
+        nettest::CNetworkTableTest::TearDown();
+    }
+    static std::vector<uint8_t> Message(int32_t nId, const std::vector<uint8_t>& fields)
+    {
+        std::vector<uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &nId, 4);
+        bytes.insert(bytes.end(), fields.begin(), fields.end());
+        return bytes;
+    }
+    template <class T> static void Put(std::vector<uint8_t>& bytes, T value)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+    }
+    static std::vector<uint8_t> Identity(uint64_t nSteamId, uint8_t nOwner)
+    {
+        std::vector<uint8_t> b;
+        Put(b, int32_t(0));
+        Put(b, nSteamId);
+        b.push_back(nOwner);
+        b.insert(b.end(), 3 + 8, 0);
+        return b;
+    }
+    static void Deliver(uint8_t nSlot, const std::vector<uint8_t>& bytes)
+    {
+        Network::DeliverChannelMessage(nSlot, "CWDM2Connection", bytes.data(), uint32_t(bytes.size()));
+    }
+};
+
+TEST_F(HostLobbyInInit, TheHostsInitNamesItsLobby)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    OpenPeer(0);
+
+    // As the host, in its own lobby: the Init it sends names that lobby.
+    {
+        int32_t nStatus = 0;
+        ASSERT_TRUE(MatchMaking::Room::Create(MatchMaking::Room::SCreateParams{}, &nStatus));
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            SteamApiRunCallbacks();
+            return nStatus != 1;
+        }));
+        ASSERT_EQ(nStatus, 2);
+        Network::CWDM2Connection host(4);
+        host.SetMaxPlayers(8);
+        host.InitForHosting(0, kSelf);
+        std::vector<uint8_t> connect = Identity(9000, 255);
+        Put(connect, Network::kProtocolVersion);
+        Deliver(0, Message(Network::CWDM2Connection::e_MsgConnect, connect));
+        std::vector<uint8_t> init;
+        for (const Network::SChannelMessage& m : Network::TakeChannelMessages(0))
+            if (m.sObject == "CWDM2Connection" && m.Bytes.size() >= 4 && m.Bytes[0] == Network::CWDM2Connection::e_MsgInit)
+                init = m.Bytes;
+        ASSERT_EQ(init.size(), 4u + 1 + 4 + 4 + 8);
+        uint64_t nLobby = 0;
+        std::memcpy(&nLobby, init.data() + 13, 8);
+        EXPECT_EQ(nLobby, kHubFirstLobby) << "the host's lobby";
+    }
+}
+
+TEST_F(HostLobbyInInit, ThePlayerAdmittedWithoutTheLobbyEntersTheHostsLobby)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kOwner = 7500;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    OpenPeer(0);
+    // A joiner linked straight to a host that owns a lobby: the host's Init takes it there.
+    CRawHubUser owner(hub.GetPort(), kOwner);
+    ASSERT_TRUE(owner.Create());
+    constexpr uint64_t kOwnersLobby = kHubFirstLobby;
+    {
+        // The owner's lobby is on the hub before the host's Init names it.
+        MatchMaking::Room::SearchRoom search;
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            if (!search.IsSearching() && search.GetResultCount() == 0)
+                search.StartSearch();
+            SteamApiRunCallbacks();
+            return search.GetResultCount() > 0;
+        }));
+    }
+    Network::CWDM2Connection joiner(4);
+    joiner.SetMaxPlayers(8);
+    joiner.InitForJoining(0, kSelf);
+    std::vector<uint8_t> connect = Identity(kOwner, 0);
+    Put(connect, Network::kProtocolVersion);
+    Deliver(0, Message(Network::CWDM2Connection::e_MsgConnect, connect));
+    std::vector<uint8_t> init;
+    init.push_back(1);
+    Put(init, 42.0f);
+    Put(init, int32_t(2));
+    Put(init, kOwnersLobby);
+    Deliver(0, Message(Network::CWDM2Connection::e_MsgInit, init));
+    EXPECT_EQ(GetLocalPeerId(), 1);
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return Network::Game::Get().IsInRoom();
+    }));
+    const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    ASSERT_NE(pRoom, nullptr);
+    EXPECT_EQ(pRoom->GetId(), kOwnersLobby);
+    ASSERT_NE(pRoom->GetOwnerMember(), nullptr);
+    EXPECT_EQ(pRoom->GetOwnerMember()->nSteamId, kOwner);
+    Network::Game::Get().LeaveRoom();
+    EXPECT_FALSE(Network::Game::Get().IsInRoom());
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -94,7 +95,8 @@ public:
         m_decisions.push_back({nOwner, bAllow, nReason});
     }
     void Kick(uint8_t nOwner, int32_t nReason) override { m_kicks.push_back({nOwner, false, nReason}); }
-    bool IsCampPublic() const override { return true; }
+    void RemoveFromLobby(uint8_t nOwner, bool bBanned) override { m_removals.push_back({nOwner, bBanned}); }
+    bool IsCampPublic() const override { return m_bPublic; }
     bool IsLocalHost() const override { return true; }
     uint8_t GetHostOwner() const override { return 0; }
 
@@ -110,6 +112,8 @@ public:
     };
     std::vector<SDecision> m_decisions;
     std::vector<SDecision> m_kicks;
+    std::vector<std::pair<uint8_t, bool>> m_removals; // owner, banned
+    bool m_bPublic = true;
 };
 
 class NetworkRightsTest : public ::testing::Test
@@ -318,5 +322,28 @@ TEST_F(NetworkRightsTest, TheHostsListIsMergedByOwner)
             EXPECT_TRUE(pRecord->bLoaded) << c.szCase;
         }
     }
+}
+} // namespace
+
+namespace
+{
+// The camp-members screen's changes reach the lobby too: a member removed from a private camp is kicked
+// from it (it may join again), a player who may no longer read the camp is banned from it; a public
+// camp's removal keeps the player in the lobby.
+TEST_F(NetworkRightsTest, ARemovedMemberIsKickedFromTheLobbyAndAPlayerWithoutReadIsBanned)
+{
+    using R = std::pair<uint8_t, bool>;
+    m_rights.UpdateOrAddPlayerRights(1, Answer(1, false, 500, 0xE00));
+    m_rights.UpdateOrAddPlayerRights(2, Answer(2, false, 500, 0xE00));
+    m_rights.UpdateOrAddPlayerRights(3, Answer(3, false, 500, 0xE00));
+    EXPECT_TRUE(m_connection.m_removals.empty()) << "players who may read stay";
+
+    m_rights.RemovePlayerRights(1);
+    EXPECT_TRUE(m_connection.m_removals.empty()) << "a public camp keeps the player";
+    m_connection.m_bPublic = false;
+    m_rights.RemovePlayerRights(2);
+    m_rights.UpdatePlayerRights(3, Answer(3, false, 600, 0, false));
+    EXPECT_EQ(m_connection.m_removals, (std::vector<R>{{2, false}, {3, true}}));
+    ASSERT_EQ(m_connection.m_kicks.size(), 2u) << "both leave the game as well";
 }
 } // namespace

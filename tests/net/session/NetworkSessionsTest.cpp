@@ -475,6 +475,45 @@ TEST_F(NetworkSessionsTest, MalformedOrUnauthorisedMessagesChangeNoTable)
     ASSERT_NE(world.As(1).FindPresentRecord(9), nullptr);
 }
 
+// A player changes only the session it plays in: the camp player's status or level change of the quest
+// session is refused; the quest player's own is taken.
+TEST_F(NetworkSessionsTest, APlayerChangesOnlyTheSessionItPlays)
+{
+    CSessionWorld world(3);
+    OpenCamp(world, 3);
+    const SSessionParams quest{kQuest, 2, 4, 0};
+    world.As(2).NextSession(CNetworkSessions::kHintNewSession, quest);
+    world.Deliver();
+    world.As(2).JoinNextSession();
+    world.Deliver();
+    const int8_t nQuestSession = world.As(0).FindPresentRecord(2)->info.nSession;
+    ASSERT_GT(nQuestSession, 1);
+    ASSERT_EQ(world.As(0).FindPresentRecord(1)->info.nSession, 1) << "owner 1 stays in the camp";
+
+    const std::vector<uint8_t> closeQuest = {CNetworkSessions::e_MsgChangeSessionStatus, 0, 0, 0, uint8_t(nQuestSession),
+                                             0, 0, 0, 2, 0, 0, 0};
+    std::vector<uint8_t> levelOfQuest = {CNetworkSessions::e_MsgChangeSessionLevel, 0, 0, 0, uint8_t(nQuestSession), 0, 0, 0, 0, 0, 0, 0};
+    const int32_t aParams[6] = {kQuest, 9, 4, 0, 0, 0};
+    for (int32_t v : aParams)
+        for (int k = 0; k < 4; ++k)
+            levelOfQuest.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+    world.Feed(0, 1, closeQuest);
+    world.Feed(0, 1, levelOfQuest);
+    world.Deliver();
+    EXPECT_EQ(world.As(0).FindPresentRecord(2)->info.nStatus, SSessionInfo::kOpen) << "not the camp player's to close";
+    EXPECT_EQ(world.As(0).FindPresentRecord(2)->info.params.nRaidLevel, 2);
+
+    world.Feed(0, 2, closeQuest);
+    world.Feed(0, 2, levelOfQuest);
+    world.Deliver();
+    for (int viewer = 0; viewer < 3; ++viewer)
+    {
+        EXPECT_EQ(world.As(viewer).FindPresentRecord(2)->info.nStatus, SSessionInfo::kFinished) << "viewer " << viewer;
+        EXPECT_EQ(world.As(viewer).FindPresentRecord(2)->info.params.nRaidLevel, 9) << "viewer " << viewer;
+        EXPECT_EQ(world.As(viewer).FindPresentRecord(1)->info.nStatus, SSessionInfo::kOpen) << "the camp stays open";
+    }
+}
+
 TEST_F(NetworkSessionsTest, TheKnownSessionsListForgetsSessionsNobodyPlays)
 {
     CSessionWorld world(2);

@@ -106,7 +106,10 @@ std::thread::id s_CallerThread;
 bool HoldingWriteHook(const char* /*pTemporaryPath*/)
 {
     if (std::this_thread::get_id() == s_CallerThread)
+    {
         s_bWroteOnCaller = true;
+        return true; // never held: the caller would wait for itself
+    }
     while (s_bHoldWrites.load())
         std::this_thread::yield();
     return true;
@@ -640,6 +643,77 @@ TEST_F(SaveXMLManagerTest, MenusAndFavoritesRoundTripAndABadFileKeepsTheValues)
     fs::remove(m_sFolder + "/favorites.xml");
     EXPECT_FALSE(saves.LoadFavorites());
     EXPECT_EQ(favorites.m_nValue, 9);
+    saves.SetMenusOwner(pMenus);
+    saves.SetFavoritesOwner(pFavorites);
+}
+
+TEST_F(SaveXMLManagerTest, WithTheWriterOptionsMenusFavoritesAndTheLastUsedFileAreWrittenBehindTheFrame)
+{
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    CNumberOwner options;
+    CNumberOwner menus;
+    CNumberOwner favorites;
+    ISaveXmlOwner* pOptions = saves.SetOptionsOwner(&options);
+    ISaveXmlOwner* pMenus = saves.SetMenusOwner(&menus);
+    ISaveXmlOwner* pFavorites = saves.SetFavoritesOwner(&favorites);
+    ASSERT_TRUE(saves.StartWriter());
+    s_CallerThread = std::this_thread::get_id();
+    s_bWroteOnCaller = false;
+    s_bHoldWrites = true;
+    SetDurableWriteHook(&HoldingWriteHook);
+
+    // The screens' writes return at once with the values they had; nothing reaches the disk on their thread.
+    options.m_nValue = 5;
+    menus.m_nValue = 6;
+    favorites.m_nValue = 7;
+    EXPECT_TRUE(saves.SaveOptions());
+    EXPECT_TRUE(saves.SaveMenus());
+    EXPECT_TRUE(saves.SaveFavorites());
+    saves.SetCurrentSaveSlot(2);
+    saves.WriteLastUsed();
+    options.m_nValue = 50; // changed after the call: not what the file holds
+    EXPECT_EQ(saves.GetPendingWrites(), 4);
+    EXPECT_FALSE(fs::exists(m_sFolder + "/options.xml"));
+    EXPECT_FALSE(fs::exists(m_sFolder + "/last_used.sav"));
+    s_bHoldWrites = false;
+
+    // A load waits for the posted write and reads what the call saw.
+    EXPECT_TRUE(saves.LoadOptions());
+    EXPECT_EQ(options.m_nValue, 5);
+    EXPECT_EQ(saves.GetPendingWrites(), 0);
+    saves.SetCurrentSaveSlot(0);
+    saves.LoadLastUsed();
+    EXPECT_EQ(saves.GetCurrentSaveSlot(), 2);
+    EXPECT_FALSE(s_bWroteOnCaller.load()) << "every file was written on the writer thread";
+
+    // Written just before the writer stops (the game's exit): on disk once the stop returns.
+    s_bHoldWrites = true;
+    menus.m_nValue = 16;
+    favorites.m_nValue = 17;
+    EXPECT_TRUE(saves.SaveMenus());
+    EXPECT_TRUE(saves.SaveFavorites());
+    s_bHoldWrites = false;
+    saves.StopWriter();
+    menus.m_nValue = 0;
+    favorites.m_nValue = 0;
+    EXPECT_TRUE(saves.LoadMenus());
+    EXPECT_TRUE(saves.LoadFavorites());
+    EXPECT_EQ(menus.m_nValue, 16);
+    EXPECT_EQ(favorites.m_nValue, 17);
+
+    // A write that fails behind the frame is logged there and keeps the previous file.
+    ASSERT_TRUE(saves.StartWriter());
+    SetDurableWriteHook(&FailTheWrite);
+    menus.m_nValue = 99;
+    const std::string log = testsupport::CaptureLog([&] {
+        EXPECT_TRUE(saves.SaveMenus());
+        saves.WaitForWrites();
+    });
+    SetDurableWriteHook(nullptr);
+    EXPECT_NE(log.find("cannot be written, the previous file is kept"), std::string::npos) << log;
+    EXPECT_TRUE(saves.LoadMenus());
+    EXPECT_EQ(menus.m_nValue, 16);
+    saves.SetOptionsOwner(pOptions);
     saves.SetMenusOwner(pMenus);
     saves.SetFavoritesOwner(pFavorites);
 }

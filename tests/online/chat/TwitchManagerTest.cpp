@@ -52,7 +52,7 @@ public:
     STwitchSettings GetSettings() const override
     {
         STwitchSettings settings;
-        settings.nPollInterval = 5;
+        settings.nPollInterval = nInterval;
         settings.nVoteDuration = 20;
         return settings;
     }
@@ -69,6 +69,7 @@ public:
         return true;
     }
     std::vector<int32_t> notices;
+    int32_t nInterval = 5;
 };
 
 class TwitchManagerTest : public ::testing::Test
@@ -193,6 +194,42 @@ TEST_F(TwitchManagerTest, ViewersVoteInAScheduledPollAndTheBotReconnectsAfterThe
     EXPECT_NE(ircLog.find("CSession :: Connect: 127.0.0.1:"), std::string::npos) << ircLog;
     EXPECT_EQ(log.find("tok3n"), std::string::npos) << "the token never reaches the log";
     EXPECT_EQ(ircLog.find("tok3n"), std::string::npos) << "nor the chat log";
+}
+
+// A player's interval below five seconds still leaves five seconds before the first poll, with the countdown
+// over the interval only; a second Connect while the chat connects is refused and changes nothing.
+TEST_F(TwitchManagerTest, AShortIntervalStillWaitsFiveSecondsAndConnectingTwiceIsRefused)
+{
+    testsupport::CNgircdServer chat(m_folder.Path().string(), std::string("oauth:") + kToken);
+    ASSERT_TRUE(chat.Start()) << "ngircd must be installed (scripts/setup)";
+    m_Shell.nInterval = 2;
+    const std::string log = testsupport::CaptureLog([&] {
+        CTwitchManager manager;
+        manager.SetChatServer("127.0.0.1", static_cast<uint16_t>(chat.Port()));
+        ASSERT_TRUE(manager.LoadPolls());
+        ASSERT_TRUE(manager.Connect(kToken));
+        ASSERT_TRUE(StepUntil(manager, 0.0f, [&] { return manager.GetState() == CTwitchManager::e_InChannel; }));
+        manager.Disconnect();
+        // The validated token connects the chat at once; while it connects, another Connect is refused.
+        ASSERT_TRUE(manager.Connect(kToken));
+        ASSERT_EQ(manager.GetState(), CTwitchManager::e_ConnectingChat);
+        EXPECT_FALSE(manager.Connect(kToken));
+        EXPECT_FALSE(manager.Connect("another-token"));
+        EXPECT_EQ(manager.GetState(), CTwitchManager::e_ConnectingChat);
+        ASSERT_TRUE(StepUntil(manager, 0.0f, [&] { return manager.GetState() == CTwitchManager::e_InChannel; }));
+
+        // 19 steps of a quarter second: 4.75 s, no poll yet; the 20th reaches 5 s and the poll starts.
+        for (int i = 0; i < 19; ++i)
+            manager.Update(0.25f);
+        EXPECT_EQ(manager.GetBot().CountRunning(CIRCAction::ECategory::Schedule), 0);
+        EXPECT_FLOAT_EQ(manager.GetPollTimer(), 4.75f);
+        manager.Update(0.25f);
+        EXPECT_EQ(manager.GetBot().CountRunning(CIRCAction::ECategory::Schedule), 1);
+        // Notices at once (2 s left) and a second later (1 s left), none once the interval has passed.
+        EXPECT_EQ(m_Shell.notices, (std::vector<int32_t>{2, 1}));
+        manager.Disconnect();
+    });
+    EXPECT_NE(log.find("Twitch: poll horde starts"), std::string::npos) << log;
 }
 
 TEST_F(TwitchManagerTest, RejectedTokensAndRefusedChatsLeaveTheManagerIdle)

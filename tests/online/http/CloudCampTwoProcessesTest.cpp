@@ -77,6 +77,7 @@ public:
         m_Decisions.push_back({nOwner, bAllow, nReason});
     }
     void Kick(uint8_t nOwner, int32_t nReason) override { m_Decisions.push_back({nOwner, false, nReason}); }
+    void RemoveFromLobby(uint8_t, bool) override {}
     bool IsCampPublic() const override { return false; }
     bool IsLocalHost() const override { return m_bLocalHost; }
     uint8_t GetHostOwner() const override { return kHostOwner; }

@@ -2,6 +2,7 @@
 // test server), and the readers' handling of good and bad answers.
 #include "tests/online/CloudSaveServer.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
 #include "online/http/HttpHelper.h"
 #include "online/http/Maintenance.h"
 #include "support/RunFolder.h"
@@ -10,9 +11,12 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -164,6 +168,70 @@ TEST_F(HttpHelperTest, TheServicesProbeHearsAnAnnouncedMaintenance)
     EXPECT_EQ(windows, (std::vector<std::pair<float, float>>{{3600.0f, 7200.0f}}));
 }
 
+// The debug menu's entry of that label raised by one step as the debug keys do (integer and float entries).
+bool RaiseDebugMenuEntry(const char* pLabel)
+{
+    CDebugMenu& menu = GetDebugMenu();
+    const int32_t nMode = menu.GetMode();
+    menu.SetMode(CDebugMenu::e_ModeMenu);
+    std::vector<CDebugMenu::SLine> lines(2 * CDebugMenu::kMaxEntries);
+    const int n = std::min(menu.BuildLines(lines.data(), int(lines.size())),
+                           int(menu.GetIntegerCount() + menu.GetFloatCount()));
+    const std::string prefix = std::string(pLabel) + " : ";
+    int nRow = -1;
+    for (int i = 0; i < n && nRow < 0; ++i)
+        if (std::string(lines[size_t(i)].m_sText).rfind(prefix, 0) == 0)
+            nRow = i;
+    for (int k = 0; nRow >= 0 && menu.GetSelected() != nRow && k <= 2 * CDebugMenu::kMaxEntries; ++k)
+        menu.SelectNext();
+    const bool bFound = nRow >= 0 && menu.GetSelected() == nRow;
+    if (bFound)
+        menu.Increase();
+    menu.SetMode(nMode);
+    return bFound;
+}
+
+// The developer sets the settings on the debug menu: the switches reach the query of the next request, and a
+// fake maintenance time makes every answer of the service announce a five-minute window from it, to every
+// peer through the maintenance notices, whatever the answer carries.
+TEST_F(HttpHelperTest, TheDebugMenusSettingsReachTheRequestsAndAFakeMaintenanceEveryAnswer)
+{
+    ASSERT_TRUE(RaiseDebugMenuEntry(HTTPHelper::kTimeServerRequestsLabel));
+    ASSERT_TRUE(RaiseDebugMenuEntry(HTTPHelper::kBypassMaintenanceLabel));
+    SCloudToken bad;
+    std::snprintf(bad.Token, sizeof(bad.Token), "nope");
+    Finish(HTTPHelper::GetSave(bad, 9));
+    EXPECT_EQ(LastRequest(), "GET /v2/steam/saves/9?timeRequest=true&bypassMaintenance=true");
+
+    CMaintenance::Get().Reset();
+    ASSERT_TRUE(RaiseDebugMenuEntry(HTTPHelper::kFakeMaintenanceTimeLabel));
+    EXPECT_EQ(HTTPHelper::GetDebugSettings().fFakeMaintenanceTime, 30.0f);
+    // Answers of every kind: an announced window of its own, a page, a plain body.
+    const struct
+    {
+        const char* pBody;
+        const char* pType;
+    } answers[] = {{R"({"Maintenance": {"startTime": 100, "endTime": 250}})", "application/json"},
+                   {"<html></html>", "text/html"},
+                   {"abc", nullptr}};
+    for (const auto& answer : answers)
+    {
+        CMaintenance::Get().Reset();
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (answer.pType)
+            headers.emplace_back("Content-Type", answer.pType);
+        CFakeHandle handle(answer.pBody, headers);
+        HTTPHelper::OnRequestDone(&handle);
+        EXPECT_FLOAT_EQ(CMaintenance::Get().GetTimeToStart(), 30.0f) << answer.pBody;
+        EXPECT_FLOAT_EQ(CMaintenance::Get().GetTimeToEnd(), 330.0f) << answer.pBody;
+    }
+    // Gone with the client: the menu no longer changes it.
+    HTTPHelper::Shutdown();
+    EXPECT_FALSE(RaiseDebugMenuEntry(HTTPHelper::kFakeMaintenanceTimeLabel));
+    ASSERT_TRUE(HTTPHelper::Init(10));
+    CMaintenance::Get().Reset();
+}
+
 TEST(HttpHelperReaders, BadAnswersLeaveRecordsAndAnswerFalse)
 {
     SCloudToken token;
@@ -213,6 +281,27 @@ TEST(HttpHelperReaders, BadAnswersLeaveRecordsAndAnswerFalse)
     static SPlayerRightsList s_List;
     ASSERT_TRUE(HTTPHelper::ReadRights(&rightsList, s_List));
     EXPECT_EQ(s_List.count, 100);
+    EXPECT_EQ(s_List.entries[99].PlatformId, 76561198000000009ull);
+    // The saves list likewise: 150 camps fill the 100 entries, each with its owner's rights.
+    std::string saves = "[";
+    for (int i = 0; i < 150; ++i)
+        saves += std::string(i ? "," : "") + R"({"Id": )" + std::to_string(i + 1) +
+                 R"(, "PlatformId": "5", "Meta": {"Name": "Camp", "CampLVL": 2, "NbPlayers": 1, "NbMaxPlayers": 4,
+                     "Public": true, "TimeSinceUpdate": 9, "FriendlyFire": 0}, "Rights": {"Author": true,
+                     "Read": true, "Write": true, "CanDeleteCamp": true, "CanAccessParamsScreen": false,
+                     "CanAccessCommunityManagementScreen": false, "CanBanishSubHierarchy": false,
+                     "CanDestroyBuildings": false, "CanLevelUpCamp": false, "CanLayDownBuildings": false,
+                     "CanTakeItemsFromChest": false, "CanTriggerBarskChallenges": false,
+                     "CanLevelUpBuildings": false, "CanCraftFromBuildings": false, "CanCraftBuildings": false}})";
+    saves += "]";
+    CFakeHandle saveList(saves);
+    static SCloudSaveList s_Saves;
+    ASSERT_TRUE(HTTPHelper::ReadSaves(&saveList, s_Saves));
+    EXPECT_EQ(s_Saves.count, 100);
+    EXPECT_EQ(s_Saves.entries[99].Id, 100u);
+    EXPECT_EQ(s_Saves.rights[99].Id, 100);
+    EXPECT_TRUE(s_Saves.rights[99].Author);
+    EXPECT_EQ(s_Saves.rights[99].PlatformId, 5u);
 
     // Save version header: absent 0, 1 kept, 2 or more refused, not JSON refused.
     static SCloudSaveData s_Save;

@@ -6,6 +6,8 @@
 #include "online/stats/StatsSteam.h"
 #include "online/stats/Trophy.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -166,6 +168,42 @@ TEST_F(CStatsLocalTest, CombinedKillAchievementsSumOrNeedEachCategory)
     CStatsSteam stats;
     stats.AddInt(104, 10);
     EXPECT_FALSE(CTrophy::IsUnlocked(4));
+}
+
+// The title screen's start ends with the shell's survey of the machine, which finds the version already set;
+// the play times show on the debug menu under their platform names once the statistics are created.
+static int32_t s_nVersionAtSurvey = -1;
+TEST_F(CStatsLocalTest, TheSessionStartEndsWithTheSurveyAndThePlayTimesShowOnTheDebugMenu)
+{
+    CStatsSteam stats;
+    const CStatsSteam::FSystemSurvey pfnPrevious = CStatsSteam::SetSystemSurvey([](CStatsSteam& surveyed) {
+        s_nVersionAtSurvey = surveyed.GetInt(133);
+        surveyed.SetInt(145, 1);
+    });
+    stats.StartSession();
+    CStatsSteam::SetSystemSurvey(pfnPrevious);
+    EXPECT_EQ(s_nVersionAtSurvey, 1);
+    EXPECT_EQ(stats.GetInt(145), 1);
+
+    CStatsSteam& created = CStatsSteam::Create();
+    created.SetFloat(143, 12.5f);
+    CDebugMenu& menu = GetDebugMenu();
+    const int32_t nMode = menu.GetMode();
+    menu.SetMode(CDebugMenu::e_ModeMenu);
+    std::vector<CDebugMenu::SLine> lines(2 * CDebugMenu::kMaxEntries);
+    const int n = menu.BuildLines(lines.data(), int(lines.size()));
+    menu.SetMode(nMode);
+    int nPlayTimes = 0;
+    bool bMenuTime = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::string line = lines[size_t(i)].m_sText;
+        nPlayTimes += line.rfind("timePlayed_", 0) == 0 ? 1 : 0;
+        bMenuTime |= line.rfind("timePlayed_Menu : 12.5", 0) == 0;
+    }
+    EXPECT_EQ(nPlayTimes, 8);
+    EXPECT_TRUE(bMenuTime);
+    created.SetFloat(143, 0.0f);
 }
 
 TEST_F(CStatsLocalTest, WithoutPlatformValuesStayLocalAndNothingIsStored)

@@ -2,6 +2,7 @@
 // packet of event 259 to each recipient of the chosen option; nothing for the centre or without a player).
 #include "ui/TestMenuList.h"
 #include "ui/hud/HudRadialChat.h"
+#include "ui/hud/ButtonRadialChat.h"
 
 #include "engine/foundation/math/MathConstants.h"
 
@@ -27,6 +28,17 @@ struct SChatRecord
     bool bKeyboard = false;
     std::vector<int32_t> pressed;  // input actions pressed this frame
     float afPressure[8] = {};      // stick actions 4-7
+    std::vector<CHUDRadialChat::SCompanion> companions;
+    std::vector<int32_t> highlighted;
+    struct SOrder
+    {
+        int32_t nTarget;
+        uint16_t nEvent;
+        bool bWithSender;
+        int32_t nSender;
+        bool operator==(const SOrder&) const = default;
+    };
+    std::vector<SOrder> orders;
 };
 SChatRecord* s_pChat = nullptr;
 
@@ -57,6 +69,15 @@ protected:
         };
         hooks.pfnActionPressure = [](int32_t nAction) {
             return nAction >= 0 && nAction < 8 ? s_pChat->afPressure[nAction] : 0.0f;
+        };
+        hooks.pfnCompanions = [](int32_t, CHUDRadialChat::SCompanion* pOut, int32_t nCapacity) {
+            const int32_t n = std::min(nCapacity, int32_t(s_pChat->companions.size()));
+            std::copy(s_pChat->companions.begin(), s_pChat->companions.begin() + n, pOut);
+            return n;
+        };
+        hooks.pfnHighlightCompanion = [](int32_t nId) { s_pChat->highlighted.push_back(nId); };
+        hooks.pfnSendCompanionEvent = [](int32_t nId, uint16_t nEvent, bool bWithSender, int32_t nSender) {
+            s_pChat->orders.push_back({nId, nEvent, bWithSender, nSender});
         };
         m_previousHooks = CHUDRadialChat::SetShellHooks(hooks);
     }
@@ -234,5 +255,171 @@ TEST_F(HudRadialChatTest, APadsStickPointsAtAPhraseAndReleasingSendsIt)
         const int32_t nText = int32_t(packet[6] | packet[7] << 8 | packet[8] << 16 | packet[9] << 24);
         EXPECT_EQ(nText, CHUDRadialChat::kCategories[0].nFirstPhrase + c.nEntry);
     }
+}
+} // namespace
+
+namespace
+{
+// Opening: a listed companion offers the command category, one within 900 shows it; without companions a
+// wheel last left on it shows the first category.
+TEST_F(HudRadialChatTest, CompanionsOfferTheCommandCategoryAndOneInRangeShowsIt)
+{
+    const struct
+    {
+        std::vector<CHUDRadialChat::SCompanion> companions;
+        int32_t nBefore;
+        bool bEnabled;
+        int32_t nShown;
+    } kCases[] = {
+        {{}, 2, false, 2},
+        {{{11, 1000.0f * 1000.0f}}, 2, true, 2},                  // listed, out of range: the last one stays
+        {{{11, 1000.0f * 1000.0f}, {12, 899.0f * 899.0f}}, 2, true, 5}, // one in range
+        {{{12, 900.0f * 900.0f}}, 1, true, 1},                    // 900 itself is out of range
+        {{}, CHUDRadialChat::kCommandCategory, false, 0},         // left on the orders, no companion now
+    };
+    Wheel().SetPlayer(3, 42);
+    for (const auto& c : kCases)
+    {
+        Wheel().SetCategoryEnabled(CHUDRadialChat::kCommandCategory, true);
+        Wheel().SetCategory(c.nBefore);
+        m_record.companions = c.companions;
+        ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+        m_menus.Settle();
+        EXPECT_EQ(Wheel().IsCategoryEnabled(CHUDRadialChat::kCommandCategory), c.bEnabled) << c.nBefore;
+        EXPECT_EQ(Wheel().GetCategory(), c.nShown) << c.companions.size();
+        m_record.bHeld = false;
+        m_menus.Settle();
+        m_menus.Settle();
+        ASSERT_FALSE(m_menus.IsMenuInStack(CHUDRadialChat::kMenuIndex));
+        m_record.bHeld = true;
+    }
+}
+
+// An order: its phrase goes to the sender's session as chat (recipients option 0 whatever the chat option),
+// the follow order (283, with the sender's network id) to the nearest companion in range or, with the
+// second target option, to every one in range; stay (284) carries nothing. The targets are highlighted
+// every update while the wheel is up.
+TEST_F(HudRadialChatTest, OrdersReachTheNearestOrEveryCompanionInRangeAndShowTheirTargets)
+{
+    using SOrder = SChatRecord::SOrder;
+    m_record.companions = {{21, 500.0f * 500.0f}, {22, 200.0f * 200.0f}, {23, 950.0f * 950.0f}};
+    Wheel().SetPlayer(3, 42);
+    Wheel().SetRecipientOption(2);
+    m_record.bKeyboard = true; // the mouse, not yet known, leaves the pointed phrase as set
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    ASSERT_EQ(Wheel().GetCategory(), CHUDRadialChat::kCommandCategory);
+    ASSERT_FALSE(m_record.highlighted.empty());
+    EXPECT_TRUE(std::all_of(m_record.highlighted.begin(), m_record.highlighted.end(), [](int32_t n) { return n == 22; }))
+        << "the nearest in range only";
+    Wheel().SetPointedEntry(0);
+    m_record.bHeld = false;
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_EQ(m_record.options, std::vector<int32_t>{0}) << "the sender's session";
+    ASSERT_EQ(m_record.sent.size(), m_record.present.size());
+    EXPECT_EQ(m_record.sent[0].packet[6], 0x98); // 0x1023E98
+    EXPECT_EQ(m_record.orders, (std::vector<SOrder>{{22, CHUDRadialChat::kEventFollow, true, 42}}));
+    // Every companion in range, told to stay.
+    m_record.orders.clear();
+    m_record.highlighted.clear();
+    m_record.bHeld = true;
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    Wheel().AdvanceOption();
+    EXPECT_EQ(Wheel().GetTargetOption(), 1);
+    m_record.highlighted.clear();
+    m_menus.Settle();
+    EXPECT_NE(std::find(m_record.highlighted.begin(), m_record.highlighted.end(), 21), m_record.highlighted.end());
+    EXPECT_EQ(std::find(m_record.highlighted.begin(), m_record.highlighted.end(), 23), m_record.highlighted.end());
+    Wheel().SetPointedEntry(1);
+    m_record.bHeld = false;
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_EQ(m_record.orders, (std::vector<SOrder>{{21, CHUDRadialChat::kEventStay, false, 42},
+                                                    {22, CHUDRadialChat::kEventStay, false, 42}}));
+    // Out of range everywhere: the phrase still goes as chat, the order reaches nobody.
+    m_record.companions = {{23, 950.0f * 950.0f}};
+    m_record.orders.clear();
+    m_record.sent.clear();
+    Wheel().SetCategory(CHUDRadialChat::kCommandCategory);
+    EXPECT_EQ(Wheel().SendEntry(0), int32_t(m_record.present.size()));
+    EXPECT_TRUE(m_record.orders.empty());
+}
+} // namespace
+
+namespace
+{
+// The phrases are buttons beside their dots (eight of them: the other four hidden), the centre a button
+// over the centre; the pad's stick lights the phrase it points at, which its hit test answers too, and
+// left alone lights the centre.
+TEST_F(HudRadialChatTest, ThePhrasesAreButtonsBesideTheirDotsAndThePointedOneIsLit)
+{
+    Wheel().SetPlayer(3, 42);
+    Wheel().SetCategory(3);
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    for (int32_t i = 0; i < CHUDRadialChat::kMaxEntries; ++i)
+    {
+        const CButtonRadialChat* pButton = Wheel().GetButton(i);
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_EQ(pButton->IsVisible(), i < 8) << i;
+        if (i >= 8)
+            continue;
+        float dx = 0.0f, dy = 0.0f, ox = 0.0f, oy = 0.0f;
+        CHUDRadialChat::EntryDirection(i, 8, &dx, &dy);
+        CHUDRadialChat::ButtonOffset(dx, dy, &ox, &oy);
+        EXPECT_NEAR(pButton->GetRect().fX, CGameMenu::kCentreX + CHUDRadialChat::kRadius * dx + ox, 0.01f) << i;
+        EXPECT_NEAR(pButton->GetRect().fY, CGameMenu::kCentreY + CHUDRadialChat::kRadius * dy + oy, 0.01f) << i;
+        EXPECT_EQ(pButton->GetRect().fWidth, CHUDRadialChat::kButtonWidth);
+    }
+    // Entry 2 of eight points straight up: its button above the dot, centred on it.
+    EXPECT_NEAR(Wheel().GetButton(2)->GetRect().fX, CGameMenu::kCentreX - 300.0f, 0.01f);
+    EXPECT_NEAR(Wheel().GetButton(2)->GetRect().fY, CGameMenu::kCentreY - 300.0f - 90.0f, 0.01f);
+    const CButtonRadialChat* pCentre = Wheel().GetButton(CHUDRadialChat::kCentreButton);
+    EXPECT_EQ(pCentre->GetRect().fX, CGameMenu::kCentreX - 300.0f);
+    EXPECT_EQ(pCentre->GetRect().fY, CGameMenu::kCentreY - 30.0f);
+
+    m_record.bKeyboard = false;
+    m_record.afPressure[CHUDRadialChat::kActionStickXPlus] = 1.0f; // full right: entry 0
+    m_menus.Settle();
+    for (int32_t i = 0; i <= CHUDRadialChat::kCentreButton; ++i)
+    {
+        const CButtonRadialChat* pButton = Wheel().GetButton(i);
+        if (!pButton->IsVisible())
+            continue;
+        EXPECT_EQ(pButton->GetState(), i == 0 ? e_ButtonState_Highlighted : e_ButtonState_Normal) << i;
+        EXPECT_EQ(pButton->HitTest(0.0f, 0.0f), i == 0) << i;
+    }
+    m_record.afPressure[CHUDRadialChat::kActionStickXPlus] = 0.0f;
+    m_menus.Settle();
+    EXPECT_EQ(pCentre->GetState(), e_ButtonState_Highlighted);
+    EXPECT_TRUE(pCentre->HitTest(0.0f, 0.0f));
+    EXPECT_EQ(Wheel().GetButton(0)->GetState(), e_ButtonState_Normal);
+    // Without a player nothing is hit.
+    Wheel().ClearPlayer();
+    EXPECT_FALSE(pCentre->HitTest(0.0f, 0.0f));
+}
+} // namespace
+
+namespace
+{
+// A screen opened in a layer above the wheel takes it off the stack at its next draw, closed and sending
+// nothing, whatever it pointed at.
+TEST_F(HudRadialChatTest, AScreenInALayerAboveTakesTheWheelAwayWithoutSending)
+{
+    Wheel().SetPlayer(3, 42);
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    Wheel().SetPointedEntry(2);
+    ASSERT_EQ(m_menus.PushMenu(kMenuPause, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    ASSERT_NE(Wheel().GetLayer(), m_menus.GetMenu(kMenuPause)->GetLayer());
+    m_menus.Draw();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CHUDRadialChat::kMenuIndex));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuPause));
+    EXPECT_EQ(Wheel().GetState(), e_MenuState_Closed);
+    m_menus.Settle();
+    EXPECT_TRUE(m_record.sent.empty());
 }
 } // namespace

@@ -7,6 +7,10 @@
 #include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
 
 #include <gtest/gtest.h>
@@ -353,5 +357,143 @@ TEST_F(MenuLevelMapTest, TheCampsBuildingsShowTheirMapIcons)
     EXPECT_TRUE(std::none_of(draw.quads.begin(), draw.quads.end(),
                              [](const auto& q) { return q.nTexture == uint32_t(kIconTexture); }));
     FontTestBank::UnloadAll();
+}
+
+// The listed characters: in the camp a quest giver shows wherever he stands, with the quest-available mark;
+// the other talkers only where the fog is revealed; elsewhere every listed one shows, without the mark.
+TEST_F(MenuLevelMapTest, NpcIconsFollowTheLevelKindTheQuestOfferAndTheFog)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon()); // its texture stands for the icons
+    // The menu atlas in the language bank, for the quest-available mark.
+    RegisterStandardResourceHandlers(0);
+    CResourceFileWriter writer(0);
+    const int16_t nSize = int16_t(MenuSprites::kAtlasSize);
+    ASSERT_TRUE(writer.AddTextureAt(MenuSprites::kAtlasTexture & 0xFFFFu, nSize, nSize, 0,
+                                    std::vector<uint32_t>(size_t(nSize) * size_t(nSize), 0xFFFFFFFFu)));
+    const std::vector<uint8_t> bytes = writer.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    constexpr int32_t kIconTexture = 0x01010000;
+    static const CMenuLevelMap::SNpcIcon s_aNpcs[3] = {{{5000.0f, 0.0f, 0.0f}, kIconTexture, true},
+                                                       {{6000.0f, 0.0f, 0.0f}, kIconTexture, false},
+                                                       {{7000.0f, 0.0f, 0.0f}, kIconTexture, false}};
+    static bool s_bCampAsked = false;
+    CMenuLevelMap::SSources sources = ScriptedSources();
+    sources.pfnCollectNpcIcons = [](bool bCamp, CMenuLevelMap::SNpcIcon* pOut, int32_t nCapacity) {
+        s_bCampAsked = bCamp;
+        const int32_t n = std::min(nCapacity, 3);
+        std::copy(s_aNpcs, s_aNpcs + n, pOut);
+        // Outside the camp the source never says a quest is offered.
+        for (int32_t i = 0; i < n && !bCamp; ++i)
+            pOut[i].bOffersQuest = false;
+        return n;
+    };
+    CMenuLevelMap::SetSources(sources);
+    m_game.revealed = {7}; // the third one stands where the players have been
+    m_game.nLevelKind = e_LevelKind_Camp;
+    m_game.fWidth = m_game.fHeight = 30000.0f;
+    Open(CMenuLevelMap::e_Mode_Map);
+    SetZoomLevel(2);
+    const SSpriteRecord& mark = GetMenuSprite(CMenuLevelMap::kSpriteQuestAvailable);
+    const auto Drawn = [&](std::vector<float>* pIcons, std::vector<float>* pMarks) {
+        menutest::CRecordingDraw draw;
+        draw.bSprites = true;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            Map().DrawMain();
+        }
+        for (const auto& quad : draw.quads)
+            if (quad.nTexture == uint32_t(kIconTexture))
+                pIcons->push_back(quad.x + quad.w * 0.5f);
+            else if (quad.nTexture == uint32_t(mark.m_nResourceId) && quad.aUv[0] == mark.m_fLeft &&
+                     quad.aUv[1] == mark.m_fTop)
+                pMarks->push_back(quad.x + quad.w * 0.5f);
+    };
+    const auto X = [&](int32_t i) {
+        float x = 0.0f, y = 0.0f;
+        Map().ProjectToScreen(s_aNpcs[i].afPosition, &x, &y);
+        return x;
+    };
+    std::vector<float> icons, marks;
+    Drawn(&icons, &marks);
+    EXPECT_TRUE(s_bCampAsked);
+    ASSERT_EQ(icons.size(), 2u) << "the giver anywhere, the unrevealed talker not";
+    EXPECT_NEAR(icons[0], X(0), 0.01f);
+    EXPECT_NEAR(icons[1], X(2), 0.01f);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_NEAR(marks[0], X(0), 0.01f);
+    // Elsewhere: each listed one, no mark, no fog test.
+    m_game.nLevelKind = 2;
+    icons.clear(), marks.clear();
+    Drawn(&icons, &marks);
+    EXPECT_FALSE(s_bCampAsked);
+    EXPECT_EQ(icons.size(), 3u);
+    EXPECT_TRUE(marks.empty());
+    FontTestBank::UnloadAll();
+}
+} // namespace level_map_test
+
+namespace level_map_test
+{
+// The map opens in a layer of its own, but stands in the first player's HUD's layer while that HUD is
+// stacked (the HUD's overlays draw over it, its own screens above it).
+TEST_F(MenuLevelMapTest, TheMapTakesTheFirstHudsLayerWhileItIsStacked)
+{
+    ASSERT_EQ(m_menus.PushMenu(kMenuHudFirst, 0, 0), CEIHM_MenuList::kDone);
+    ASSERT_EQ(m_menus.PushMenu(kMenuPause, 1, 1), CEIHM_MenuList::kDone); // a screen in a layer above it
+    Frames(5);
+    const int32_t nHud = m_menus.GetMenu(kMenuHudFirst)->GetLayer();
+    ASSERT_NE(nHud, m_menus.GetMenu(kMenuPause)->GetLayer());
+    Open(CMenuLevelMap::e_Mode_Map);
+    EXPECT_EQ(Map().GetLayer(), nHud);
+}
+} // namespace level_map_test
+
+namespace level_map_test
+{
+// With the entity debug display on, every entity is a small square at its place in its owner's colour (owners
+// past the seventh all grey), alpha 0xBF; off, none.
+TEST_F(MenuLevelMapTest, TheEntityDebugDisplayDrawsEachEntityInItsOwnersColour)
+{
+    static bool s_bOn = true;
+    static const CMenuLevelMap::SDebugEntity s_aEntities[2] = {{{100.0f, 0.0f, 200.0f}, 1},
+                                                               {{-400.0f, 0.0f, 50.0f}, 9}};
+    CMenuLevelMap::SSources sources = ScriptedSources();
+    sources.pfnIsEntityDebugDisplay = [] { return s_bOn; };
+    sources.pfnCollectDebugEntities = [](CMenuLevelMap::SDebugEntity* pOut, int32_t nCapacity) {
+        const int32_t n = std::min(nCapacity, 2);
+        std::copy(s_aEntities, s_aEntities + n, pOut);
+        return n;
+    };
+    CMenuLevelMap::SetSources(sources);
+    Open(CMenuLevelMap::e_Mode_Map);
+    const auto Squares = [&] {
+        menutest::CRecordingDraw draw;
+        draw.bSprites = true;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            Map().DrawMain();
+        }
+        std::vector<menutest::CRecordingDraw::SQuad> squares;
+        for (const auto& quad : draw.quads)
+            if ((quad.nColour >> 24) == 0xBF)
+                squares.push_back(quad);
+        return squares;
+    };
+    const std::vector<menutest::CRecordingDraw::SQuad> squares = Squares();
+    ASSERT_EQ(squares.size(), 2u);
+    const uint32_t aColours[2] = {0xBF008080u, 0xBF404040u};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        float x = 0.0f, y = 0.0f;
+        Map().ProjectToScreen(s_aEntities[i].afPosition, &x, &y);
+        EXPECT_NEAR(squares[i].x + squares[i].w * 0.5f, x, 0.01f) << i;
+        EXPECT_NEAR(squares[i].y + squares[i].h * 0.5f, y, 0.01f) << i;
+        EXPECT_NEAR(squares[i].w, CMenuLevelMap::kDebugSquareSize, 0.01f);
+        EXPECT_EQ(squares[i].nColour, aColours[i]) << i;
+    }
+    s_bOn = false;
+    EXPECT_TRUE(Squares().empty());
+    s_bOn = true;
 }
 } // namespace level_map_test

@@ -6,6 +6,8 @@
 #include "online/account/LevelKinds.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/hud/MenuQuestResults.h"
 #include "ui/hud/MenuQuestSelection.h"
@@ -48,6 +50,19 @@ namespace
 constexpr int32_t kDialogue = 0x1020010;
 constexpr int32_t kOneLine = 0x1020019;
 constexpr int32_t kNoText = 0x1020FF0;
+
+// The rows' status icons in the language bank: plain 32 x 32 textures at their ids.
+bool LoadStatusIcons()
+{
+    RegisterStandardResourceHandlers(0);
+    CResourceFileWriter w(0);
+    for (const uint32_t nId : {0x103E7u, 0x103E8u, 0x104ACu, 0x104ADu, 0x104AEu, 0x104AFu, 0x104B0u})
+        if (!w.AddTextureAt(nId & 0xFFFFu, 32, 32, 0, std::vector<uint32_t>(32 * 32, 0xFFFFFFFFu)))
+            return false;
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    return LoadResourceStream(&stream, -1, -1);
+}
 
 bool LoadQuestTexts()
 {
@@ -385,12 +400,81 @@ TEST_F(QuestMenusTest, TheListTakesSixtyFourQuestsHiddenOnesLeaveNoGap)
     EXPECT_EQ(selection.GetSelectedQuest(), -1) << "back chooses nothing";
 }
 
+// The detail panel lists the quest under the cursor's rewards as entries of its own matrix (1380, 550 + 85 j,
+// cut to 1360-1820 x 550-970), hidden again for a new giver; the rows' status icons are buttons of the list
+// beside their rows, untinted in every state, and only an Elite quest's icon has its explanation.
+TEST_F(QuestMenusTest, TheDetailsRewardsAreListEntriesAndOnlyAnEliteIconExplainsItself)
+{
+    ASSERT_TRUE(LoadStatusIcons());
+    const std::string npcs = m_folder.File(CNpcDescriptionTable::kFileName);
+    ASSERT_TRUE(WriteNpcDescriptions(npcs.c_str(), {{"giver", 0}}, {}, {}));
+    m_pNpcs = std::make_unique<CNpcDescriptionTable>(npcs.c_str());
+    using E = SQuestElementData;
+    E plain{"Quests", {{"QuestID", "QUEST_ID_PLAIN"}, {"RaidID", "RAID_A"}}, "", {}};
+    plain.children.push_back(E{"Talk", {{"ID", "1"}}, "", {E{"Reward", {{"ResourceID", "ID_A"}, {"Number", "3"}}, "", {}},
+                                                          E{"Reward", {{"ResourceID", "ID_B"}, {"Number", "1"}}, "", {}}}});
+    const E elite{"Quests", {{"QuestID", "QUEST_ID_ELITE"}, {"RaidID", "RAID_A"}, {"Elite", "true"}}, "", {}};
+    const std::string quests = m_folder.File("QuestsList.xml");
+    ASSERT_TRUE(WriteQuestsList(quests.c_str(), {{"giver", {plain, elite}}}));
+    SetQuestRaidCheck([](int32_t) { return true; });
+    ASSERT_TRUE(m_pData->LoadQuests(quests.c_str()));
+    CMenuQuestSelection& selection = *CMenuQuestSelection::Get();
+    selection.SetPlayer(&Player(5));
+    Push(CMenuQuestSelection::kMenuIndex);
+    selection.SetNpc(0);
+    ASSERT_EQ(selection.GetRowCount(), 2);
+    for (int32_t r = 0; r < 2; ++r)
+    {
+        const CButtonSprite* pIcon = selection.GetRowIconButton(r);
+        ASSERT_NE(pIcon, nullptr);
+        EXPECT_TRUE(pIcon->IsVisible());
+        EXPECT_EQ(pIcon->GetPopUp() != nullptr, r == 1) << "row " << r;
+        for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
+            for (const CEIHM_Button::SIcon& icon : const_cast<CButtonSprite*>(pIcon)->GetIcons(nState))
+            {
+                EXPECT_EQ(icon.nSprite, int32_t(selection.GetRowIcon(r)));
+                EXPECT_EQ(icon.nColour, CMenuQuestSelection::kIconColour) << "state " << nState;
+            }
+    }
+    EXPECT_FALSE(selection.GetRowIconButton(2)->IsVisible());
+    // The first row is under the cursor: its two rewards in the detail panel's list.
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        selection.DrawMain();
+    }
+    const CEIHM_ButtonMatrix* pRewards = selection.GetMatrix(1);
+    ASSERT_NE(pRewards, nullptr);
+    for (int32_t j = 0; j < CMenuQuestSelection::kRewardEntries; ++j)
+    {
+        const CButtonListInventory* pEntry = selection.GetRewardEntry(j);
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_EQ(pEntry->IsVisible(), j < 2) << j;
+        EXPECT_EQ(pEntry->GetRect().fX, CMenuQuestSelection::kRewardX);
+        EXPECT_EQ(pEntry->GetRect().fY, CMenuQuestSelection::kRewardY + CMenuQuestSelection::kRewardStep * float(j));
+        if (j < 2)
+        {
+            EXPECT_NE(pEntry->GetName()[0], 0) << "\"<count>x <name>\"";
+        }
+    }
+    EXPECT_EQ(pRewards->GetScrollView().content.fBottom, CMenuQuestSelection::kRewardY + 2.0f * CMenuQuestSelection::kRewardStep);
+    SClipZoneRect zone;
+    ASSERT_TRUE(CEIHM_ClipZone::GetZone(pRewards->GetScrollView().nZone, &zone));
+    EXPECT_EQ(zone.m_fTop, CMenuQuestSelection::kRewardY);
+    EXPECT_EQ(zone.m_fBottom, CMenuQuestSelection::kRewardZoneBottom);
+    // A new giver: nothing in the panel until a row is under the cursor again.
+    selection.SetNpc(0);
+    EXPECT_FALSE(selection.GetRewardEntry(0)->IsVisible());
+    EXPECT_EQ(pRewards->GetScrollView().content.fBottom, CMenuQuestSelection::kRewardY);
+}
+
 // A list longer than the panel scrolls inside it: its content ends below the last listed row, the rows'
 // backgrounds and status icons move with the scroll and are cut to the list's zone, and the list is back
 // at its top when the screen opens again.
 TEST_F(QuestMenusTest, TheQuestListScrollsInsideItsPanel)
 {
     ASSERT_NO_FATAL_FAILURE(LoadGivers());
+    ASSERT_TRUE(LoadStatusIcons());
     CMenuQuestSelection& selection = *CMenuQuestSelection::Get();
     selection.SetPlayer(&Player(5));
     Push(CMenuQuestSelection::kMenuIndex);

@@ -9,7 +9,10 @@
 #include "game/data/database/StringId.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/data/camp/BuildingRecords.h"
 #include "game/entities/entity/EntityTypes.h"
+#include "game/player/actions/PersoPlacement.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/MainGameValues.h"
@@ -171,6 +174,20 @@ bool CraftChangeOrder(int32_t nStation, uint16_t nEventId, int32_t nPosition, in
     return CGameEntity::SendNetworkEvent(nStation, nEventId, out.List(), true, false);
 }
 
+// The building's own craft-button sprite: the "CraftIcon" of its description, found by the id it answers to
+// message 171; -1 for an owner that is no building or a description without one.
+int32_t CraftButtonIcon(CGameEntity* pOwner)
+{
+    const int32_t nType = pOwner->GetEntityType();
+    if (nType != kEntityTypeCampBuilding && nType != kEntityTypeSpecialBuilding)
+        return -1;
+    SBuildingInfo info;
+    info.nBuildingId = 0;
+    pOwner->SendDrawMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+    const SBuildingRecord* pRecord = FindBuildingById(uint32_t(info.nBuildingId));
+    return pRecord ? pRecord->nCraftIcon : -1;
+}
+
 // Trophy 41 for a potion that does something (not food); the recipe's id joins the crafting list of its
 // product's kind: weapons 0, armour 1, potions 2, food 3.
 void CraftAchievements(const SRecipeRecord& recipe)
@@ -272,6 +289,7 @@ CMenuCraft::SSources CMenuCraft::GameSources()
     s.pfnPlayerLevel = &CPlayerTooltipOwner::QueryLevel;
     s.pfnQueueOrders = &CraftQueueOrders;
     s.pfnChangeOrder = &CraftChangeOrder;
+    s.pfnCraftIcon = &CraftButtonIcon;
     return s;
 }
 
@@ -523,6 +541,12 @@ void CMenuCraft::SetData(CGameEntity* pOwner, CGameEntity* const* ppOthers, int3
                 m_apFilters[m_nFilterCount++] = &table.entries[size_t(n)];
     }
     Refresh();
+    // Every row's craft button shows the owner's craft sprite (a building may name its own); the sprite the
+    // buttons are built with is only a stand-in until an owner is given.
+    const int32_t nIcon = pOwner && s_CraftSources.pfnCraftIcon ? s_CraftSources.pfnCraftIcon(pOwner) : -1;
+    m_nCraftSprite = nIcon != -1 ? nIcon : int32_t(kCraftSprite);
+    for (CButtonSprite* pCraft : m_apCraftButtons)
+        pCraft->SetSprite(m_nCraftSprite, false, e_ButtonState_All);
 }
 
 void CMenuCraft::ClearData()

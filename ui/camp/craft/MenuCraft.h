@@ -15,6 +15,7 @@ class CGameEntity;
 class CGameComponent_Inventory;
 class CEIHM_Button;
 class CButtonMaterial;
+class CButtonSprite;
 class CPlayerTooltipOwner;
 class CEIHM_ButtonPopUp;
 class CMenuFilter;
@@ -125,6 +126,9 @@ public:
         // Event 290 (cancel) or 291 (to the front) for the order at the position of the station's queue,
         // asked of the station's owner; false when it could not be sent.
         bool (*pfnChangeOrder)(int32_t nStation, uint16_t nEventId, int32_t nPosition, int32_t nRecipeId) = nullptr;
+        // The craft-button sprite (a packed texture id) the owner's building description names ("CraftIcon",
+        // draw message 171); -1 when the owner is no building or its description names none.
+        int32_t (*pfnCraftIcon)(CGameEntity* pOwner) = nullptr;
     };
     static SSources GameSources();
     // Installs the sources; returns the previous ones.
@@ -164,6 +168,8 @@ public:
     int32_t GetWaitingCrafts(int32_t nRow) const;
     // The craft button of a row (column 14 of the screen's matrix; null outside the table).
     CEIHM_Button* GetCraftButton(int32_t nRow) const;
+    // The packed texture every row's craft button shows (0x10499 unless the owner's building names another).
+    int32_t GetCraftButtonSprite() const { return m_nCraftSprite; }
     // An ingredient (columns 0..6) or product (columns 8..13) slot of a row; null elsewhere.
     CButtonMaterial* GetMaterialButton(int32_t nRow, int32_t nColumn) const;
     // The character whose level and values the products' tooltips show (the first player among the stock).
@@ -254,7 +260,7 @@ private:
     float m_fContentHeight = 0.0f;
     float m_fScroll = 0.0f;
     int32_t m_anWaiting[kMaxRows] = {}; // by list position
-    CEIHM_Button* m_apCraftButtons[kMaxRows] = {}; // owned by the matrix
+    CButtonSprite* m_apCraftButtons[kMaxRows] = {}; // owned by the matrix
     CButtonMaterial* m_apMaterials[kMaxRows][kMaxIngredients + kMaxProducts] = {}; // owned by the matrix
     int32_t m_nMaterialRows = 0;                   // rows whose slots may show
     std::unique_ptr<CPlayerTooltipOwner> m_pTooltipOwner;
@@ -262,6 +268,7 @@ private:
     std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightPopUp; // while no craft button carries it
     int32_t m_nNoRightRow = -1;
     int32_t m_nClipZone = -1;
+    int32_t m_nCraftSprite = int32_t(kCraftSprite);
     CEIHM_Button* m_apQueueButtons[kMaxRows][2] = {}; // owned by the matrix
     int32_t m_anFrontPosition[kMaxRows] = {};         // by row; -1 none
     int32_t m_anCancelPosition[kMaxRows] = {};

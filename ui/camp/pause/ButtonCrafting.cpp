@@ -9,13 +9,7 @@ CButtonCrafting::CButtonCrafting(float x, float y, const GlyphCode* pCaption, in
     code = nCode;
     m_nClickSound = kInterfaceSoundClick;
     m_PanelRegion = {int32_t(CGameMenu::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
-    SCaption c = GetCaption(e_ButtonState_Normal);
-    c.pText = pCaption;
-    c.nColour = kCaptionColourCrafting;
-    c.fSize = kCaptionSize;
-    c.fMaxWidth = kWidth;
-    c.nAlignment = 3;
-    SetCaption(e_ButtonState_All, c);
+    SCaption c = SetCentredCaption(pCaption, int32_t(kDefaultFontId), kCaptionSize, kCaptionColourCrafting, kWidth);
     c.fSize = kLitCaptionSize;
     SetCaption(e_ButtonState_Highlighted, c);
     ResetWithDelay(kPressDelay);

@@ -11,13 +11,7 @@ CButtonValidation::CButtonValidation(float x, float y, float fWidth, float fHeig
     m_nClickSound = kInterfaceSoundClick;
     m_PanelRegion = {int32_t(CGameMenu::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
     m_nPanelColour = m_nBackColour = kBoxColour;
-    SCaption c = GetCaption(e_ButtonState_Normal);
-    c.pText = pCaption;
-    c.nColour = kCaptionColourValidation;
-    c.fSize = kCaptionSize;
-    c.fMaxWidth = fWidth;
-    c.nAlignment = 3;
-    SetCaption(e_ButtonState_All, c);
+    SCaption c = SetCentredCaption(pCaption, int32_t(kDefaultFontId), kCaptionSize, kCaptionColourValidation, fWidth);
     c.fSize = kLitCaptionSize;
     SetCaption(e_ButtonState_Highlighted, c);
     ResetWithDelay(kPressDelay);

@@ -1,7 +1,9 @@
 #include "ui/camp/tabs/MenuCategory.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 
+#include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/player/character/Personnage.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/math/Random.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -17,6 +19,15 @@
 namespace
 {
 constexpr int32_t kArrowPreviousKeyboard = MenuSprites::kArrowPreviousKeys, kArrowNextKeyboard = MenuSprites::kArrowNextKeys;
+constexpr int32_t kArrowPreviousPad = MenuSprites::kArrowPreviousPad, kArrowNextPad = MenuSprites::kArrowNextPad;
+
+// The game's first player plays on a pad (not in keyboard-and-mouse mode); no player: the keys.
+bool IsFirstPlayerOnPad()
+{
+    const CGameSession* pSession = CGameSession::Get();
+    const CPersonnage* pFirst = pSession ? pSession->GetPlayer(0) : nullptr;
+    return pFirst && !pFirst->IsKeyboardMouseMode();
+}
 constexpr int32_t kDefaultTabText = 0x1020007;
 constexpr int32_t kGoalPreviousTab = 14, kGoalNextTab = 15;
 } // namespace
@@ -108,9 +119,23 @@ void CMenuCategory::Layout(float x, float y)
             pPopUp->Layout();
     }
     m_apTabs[kPreviousCode]->MoveTo(x - 50.0f, y + 15.0f);
-    m_apTabs[kPreviousCode]->SetSprite(kArrowPreviousKeyboard, true);
     m_apTabs[kNextCode]->MoveTo(x + kTabWidth * float(m_nEntries), y + 15.0f);
-    m_apTabs[kNextCode]->SetSprite(kArrowNextKeyboard, true);
+    SetArrowSprites(IsFirstPlayerOnPad());
+}
+
+void CMenuCategory::SetArrowSprites(bool bPad)
+{
+    m_bPadArrows = bPad;
+    m_apTabs[kPreviousCode]->SetSprite(bPad ? kArrowPreviousPad : kArrowPreviousKeyboard, true);
+    m_apTabs[kNextCode]->SetSprite(bPad ? kArrowNextPad : kArrowNextKeyboard, true);
+}
+
+int32_t CMenuCategory::GetArrowSprite(int32_t nCode) const
+{
+    if (nCode != kPreviousCode && nCode != kNextCode)
+        return -1;
+    const std::vector<CEIHM_Button::SIcon>& icons = m_apTabs[nCode]->GetIcons(e_ButtonState_Normal);
+    return icons.empty() ? -1 : icons.front().nSprite;
 }
 
 void CMenuCategory::GetEntry(int32_t nPad, int32_t nGoal)
@@ -318,6 +343,9 @@ void CMenuCategory::Update(float dt)
                     SelectMenu(kMenuCodeBack);
                     return;
                 }
+    // The arrows follow the first player's input: the keys' pair in keyboard-and-mouse mode, the pad's else.
+    if (const bool bPad = IsFirstPlayerOnPad(); bPad != m_bPadArrows)
+        SetArrowSprites(bPad);
     if ((GetState() != e_MenuState_Open && GetState() != e_MenuState_Opening) || !m_pMenuList)
         return;
     // A tab change closes the previous tab's screens first, and opens the current tab's once no screen

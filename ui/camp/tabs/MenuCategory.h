@@ -55,6 +55,8 @@ public:
     // The slot of the current tab; -1 none.
     int32_t GetCurrentSlot() const;
     bool AreArrowsShown() const;
+    // The sprite (an index of the menus' sprite table) of the previous or next arrow; -1 for any other code.
+    int32_t GetArrowSprite(int32_t nCode) const;
     bool IsTabShown(int32_t nSlot) const;
     // The sprite key of the slot's entry (-1 for a free slot), and the menu index of its i-th screen (-1
     // past its screens).
@@ -74,6 +76,7 @@ private:
     void Choose(int32_t nPosition);
     void PaintTabs();
     void ShowArrows();
+    void SetArrowSprites(bool bPad);
     int32_t PositionOfSlot(int32_t nSlot) const;
 
     SEntry m_aEntries[kSlots];
@@ -83,6 +86,7 @@ private:
     int32_t m_nCurrent = -1;  // position in the order list
     int32_t m_nPrevious = -1; // position in the order list
     bool m_bKeepPrevious = false;
+    bool m_bPadArrows = false; // the arrows show the pad's pair
     float m_fX = 0.0f, m_fY = 0.0f;
     int32_t m_anCloseInputs[kCloseInputs][2] = {};
     int32_t m_nCloseInputs = 0;

@@ -34,17 +34,7 @@ CButtonFilter::CButtonFilter(float x, float y, const GlyphCode* pText)
     m_bPointerMagnet = true;
     m_nPanelColour = kColour;
     m_fClickDelay = kClickDelay;
-    SCaption c;
-    c.pText = pText;
-    c.nColour = kColour;
-    c.fX = x;
-    c.fY = y;
-    c.nFont = int32_t(kDefaultFontId);
-    c.fSize = kFilterTextSize;
-    c.fMaxWidth = 100.0f;
-    c.nAlignment = 3;
-    for (const int32_t s : {e_ButtonState_Normal, e_ButtonState_Pressed, e_ButtonState_Default})
-        SetCaption(s, c);
+    SCaption c = SetCentredCaption(pText, int32_t(kDefaultFontId), kFilterTextSize, kColour, 100.0f);
     c.nColour = kChosenTextColour;
     SetCaption(e_ButtonState_Highlighted, c);
 }

@@ -69,18 +69,25 @@ CGameButton::CGameButton(float x, float y, int32_t nFont, const GlyphCode* pText
 {
     m_nHighlightSound = kHighlightSound;
     m_bPointerMagnet = true;
-    SCaption c;
-    c.pText = pText;
-    c.nColour = kCaptionColour;
-    c.fX = x;
-    c.fY = y;
-    c.nFont = nFont;
-    c.fSize = 30.0f;
-    c.fMaxWidth = 300.0f;
-    c.nAlignment = 3;
-    SetCaption(e_ButtonState_All, c);
+    SCaption c = SetCentredCaption(pText, nFont, 30.0f, kCaptionColour, 300.0f);
     c.fSize = 35.0f;
     SetCaption(e_ButtonState_Highlighted, c);
+}
+
+CEIHM_Button::SCaption CGameButton::SetCentredCaption(const GlyphCode* pText, int32_t nFont, float fSize,
+                                                      uint32_t nColour, float fMaxWidth)
+{
+    SCaption c;
+    c.pText = pText;
+    c.nColour = nColour;
+    c.fX = m_Rect.fX;
+    c.fY = m_Rect.fY;
+    c.nFont = nFont;
+    c.fSize = fSize;
+    c.fMaxWidth = fMaxWidth;
+    c.nAlignment = 3;
+    SetCaption(e_ButtonState_All, c);
+    return c;
 }
 
 void CGameButton::Draw()

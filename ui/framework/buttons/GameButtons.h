@@ -36,6 +36,9 @@ public:
     // the default yellow; any other is used with its alpha forced to 0xFF.
     void SetText(const GlyphCode* pText, float fSize, bool bEnabled, bool bRefresh, int32_t nFont, uint32_t nColour,
                  uint32_t nHighlightColour);
+    // The caption centred on the button's corner (alignment 3) in every state, in the font, size, colour and
+    // width given; returned for the states the caller sets apart (the lit size, a chosen colour).
+    SCaption SetCentredCaption(const GlyphCode* pText, int32_t nFont, float fSize, uint32_t nColour, float fMaxWidth);
     void SetCaptionSize(float fSize, int32_t nState);
     void SetCaptionColour(uint32_t nColour, int32_t nState);
     // The colour of the first icon of the state (5: of every state); states without icons are left alone.

@@ -62,6 +62,8 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {64 + (n - kArrowPrevious) * 32, 256, 32, 32};
     if (n == kArrowPreviousKeys || n == kArrowNextKeys)
         return {448 + (n - kArrowPreviousKeys) * 32, 32, 32, 32};
+    if (n == kArrowPreviousPad || n == kArrowNextPad)
+        return {448 + (n == kArrowNextPad ? 32 : 0), 64, 32, 32};
     // The equipment screen's gauges, right of the arrows.
     if (n == kStatusHunger || n == kStatusThirst)
         return {n == kStatusHunger ? 128 : 176, 256, 48, 48};

@@ -58,6 +58,9 @@ constexpr int32_t kStatusThirst = 120;
 // building placement.
 constexpr int32_t kArrowPreviousKeys = 30;
 constexpr int32_t kArrowNextKeys = 31;
+// The category bar's pair for a player on a pad (the pad's shoulder buttons).
+constexpr int32_t kArrowPreviousPad = 109;
+constexpr int32_t kArrowNextPad = 111;
 constexpr int32_t kArrowPrevious = 134;
 constexpr int32_t kArrowNext = 135;
 // The chat poll display's pieces: the column's background (its opaque side first, drawn mirrored against

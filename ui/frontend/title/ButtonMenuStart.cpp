@@ -18,16 +18,7 @@ CButtonMenuStart::CButtonMenuStart(const GlyphCode* pCaption, float x, float y, 
     m_fClickDelay = kPressDelay;
     m_nClickSound = kInterfaceSoundClick;
     m_bPointerMagnet = true;
-    SCaption c;
-    c.pText = pCaption;
-    c.nColour = kCaptionColour;
-    c.fX = x;
-    c.fY = y;
-    c.nFont = int32_t(kLargeFontId);
-    c.fSize = kCaptionSize;
-    c.fMaxWidth = kWidth - 2.0f * kCaptionMargin;
-    c.nAlignment = 3;
-    SetCaption(e_ButtonState_All, c);
+    SetCentredCaption(pCaption, int32_t(kLargeFontId), kCaptionSize, kCaptionColour, kWidth - 2.0f * kCaptionMargin);
     PickWindow();
 }
 

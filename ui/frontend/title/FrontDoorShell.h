@@ -65,6 +65,8 @@ struct SFrontDoorShell
     void (*pfnFadeFromBlack)(float fSeconds) = nullptr;
     // The main game's state (3: a video plays over the game) and the steady clock, in seconds.
     int32_t (*pfnGetMainState)() = nullptr;
+    // The game's language is Thai (the early-access notice's lines are drawn smaller).
+    bool (*pfnIsThaiLanguage)() = nullptr;
     double (*pfnSteadySeconds)() = nullptr;
     // The screen the press-start screen leads to: the early-access notice (2) when it is due, else the
     // start-game screen (0, also without the hook).

@@ -63,6 +63,8 @@ void CMenuWarningEarlyAccess::Open()
     CopyCaption(m_aButtonCaption, int32_t(std::size(m_aButtonCaption)), CTextTable::GetText(kTextButton));
     m_nChoice = kMenuCodeNone;
     m_nFirstTextId = kFirstTextId;
+    const SFrontDoorShell& shell = GetFrontDoorShell();
+    m_fFontSize = shell.pfnIsThaiLanguage && shell.pfnIsThaiLanguage() ? kThaiFontSize : kFontSize;
     // The lines run up to the first missing text or the first "---".
     GlyphCode aEnd[8] = {};
     const bool bHasEnd = CZorvFont::ToGlyphs("---", aEnd, std::size(aEnd)) > 0;
@@ -74,7 +76,7 @@ void CMenuWarningEarlyAccess::Open()
         if (!pLine || (bHasEnd && SameText(pLine, aEnd)))
             break;
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, kFontSize, &w, &h);
+        CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, m_fFontSize, &w, &h);
         m_fTotalHeight += h;
     }
     m_dShownAt = 0.0;
@@ -136,8 +138,8 @@ void CMenuWarningEarlyAccess::DrawMain()
         if (!pLine)
             break;
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, kFontSize, &w, &h);
-        draw.DrawText((kDesignWidth - w) * 0.5f, y, pLine, kDefaultFontId, kFontSize, nColour, 0.0f, 0xFF000000u);
+        CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, m_fFontSize, &w, &h);
+        draw.DrawText((kDesignWidth - w) * 0.5f, y, pLine, kDefaultFontId, m_fFontSize, nColour, 0.0f, 0xFF000000u);
         y += h;
     }
 }

@@ -24,6 +24,7 @@ public:
     static constexpr int32_t kFirstTextId = 0x1025131;
     static constexpr int32_t kMaxLines = 128; // a text bank without its "---" end stops here
     static constexpr float kFontSize = 30.0f;
+    static constexpr float kThaiFontSize = 22.0f;
     static constexpr uint32_t kTextColour = 0xFF000000u;
     static constexpr double kButtonDelay = 1.5; // seconds after the notice was shown
     static constexpr int32_t kTextButton = 0x1023142;
@@ -41,6 +42,7 @@ public:
 
     int32_t GetLineCount() const { return m_nLineCount; }
     float GetTotalHeight() const { return m_fTotalHeight; }
+    float GetFontSize() const { return m_fFontSize; }
     double GetShownAt() const { return m_dShownAt; }
     bool IsShown() const { return m_bShown; }
     bool IsButtonShown() const;
@@ -53,6 +55,7 @@ private:
     int32_t m_nFirstTextId = kFirstTextId;
     int32_t m_nLineCount = 0;
     float m_fTotalHeight = 0.0f;
+    float m_fFontSize = kFontSize; // set at each opening for the game's language
     double m_dShownAt = 0.0; // steady seconds; 0 until the notice is really visible
     bool m_bShown = false;   // m_dShownAt was taken
     int32_t m_nChoice = kMenuCodeNone;

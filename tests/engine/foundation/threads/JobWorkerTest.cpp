@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,7 +67,7 @@ void RecordJob(void* pArgument, SJob* pJob)
 {
     auto* pOrder = static_cast<SOrder*>(pArgument);
     std::lock_guard<std::mutex> lock(pOrder->m_lock);
-    pOrder->m_aOrder.push_back(pJob->m_nValueA);
+    pOrder->m_aOrder.push_back(pJob->m_nSecondValue);
 }
 
 void CountJob(void* pArgument, SJob*) { static_cast<std::atomic<int>*>(pArgument)->fetch_add(1); }
@@ -182,3 +184,85 @@ TEST_F(JobWorkers, LongNamesAreCutAndMissingRecordsRunInline)
     manager.WaitAll();
     EXPECT_STREQ(name.m_szName, "a name well beyond thirty-one c");
 }
+
+namespace
+{
+void StoreValues(void* p, SJob* pJob)
+{
+    int32_t* pOut = static_cast<int32_t*>(p);
+    pOut[0] = pJob->m_nFirstValue;
+    pOut[1] = pJob->m_nSecondValue;
+}
+
+// A record's fill keeps names of up to 31 characters whole and cuts longer ones, stores the second value
+// before the first as the poster hands them, and leaves the list's links alone; a clear gives -1 values.
+TEST(JobRecord, SetCopiesTheNameAndValuesAndLeavesTheLinks)
+{
+    struct SCase
+    {
+        const char* pName;
+        const char* pStored;
+    };
+    const std::string s31(31, 'x'), s32(32, 'y'), s40(40, 'z');
+    const std::string s32Cut(31, 'y'), s40Cut(31, 'z');
+    const SCase aCases[] = {
+        {s31.c_str(), s31.c_str()}, {s32.c_str(), s32Cut.c_str()}, {s40.c_str(), s40Cut.c_str()}, {"", ""}, {nullptr, ""},
+    };
+    SJob older, newer;
+    for (const SCase& c : aCases)
+    {
+        SJob job;
+        job.m_pPrev = &older;
+        job.m_pNext = &newer;
+        std::memset(job.m_szName, 'q', sizeof(job.m_szName));
+        job.Set(&StoreValues, &older, 0, -1, c.pName);
+        EXPECT_STREQ(job.m_szName, c.pStored) << (c.pName ? c.pName : "(null)");
+        EXPECT_EQ(job.m_nSecondValue, 0);
+        EXPECT_EQ(job.m_nFirstValue, -1);
+        EXPECT_EQ(job.m_pArgument, &older);
+        EXPECT_EQ(job.m_pPrev, &older) << "the links are the list's";
+        EXPECT_EQ(job.m_pNext, &newer);
+    }
+
+    SJob job;
+    job.Set(&StoreValues, &older, 7, 9, "values");
+    job.m_pPrev = &older;
+    job.m_pNext = &newer;
+    int32_t aValues[2] = {};
+    job.m_pArgument = aValues;
+    job.Run();
+    EXPECT_EQ(aValues[0], 9) << "first value";
+    EXPECT_EQ(aValues[1], 7) << "second value";
+
+    job.Reset();
+    EXPECT_EQ(job.m_nFirstValue, -1);
+    EXPECT_EQ(job.m_nSecondValue, -1);
+    EXPECT_EQ(job.m_pFunction, nullptr);
+    EXPECT_EQ(job.m_pArgument, nullptr);
+    EXPECT_EQ(job.m_szName[0], '\0');
+    EXPECT_EQ(job.m_pPrev, nullptr);
+    EXPECT_EQ(job.m_pNext, nullptr);
+}
+
+// A record the frame arena hands back holds what an earlier frame left there: the worker sees the values
+// the poster passed and a name of its own, never the old record's.
+TEST_F(JobWorkers, ARecycledArenaRecordCarriesOnlyThePostersValues)
+{
+    MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
+    SJob* pOld = pArena->AllocPlain<SJob>(1);
+    ASSERT_NE(pOld, nullptr);
+    std::memset(static_cast<void*>(pOld), 0x5A, sizeof(SJob));
+    pArena->Reset();
+
+    CJobManager manager(1);
+    int32_t aValues[2] = {};
+    manager.AddJob(&StoreValues, aValues, 0, -1, "Fx Rain");
+    uintptr_t nPlace = 1;
+    manager.AddJob([](void* p, SJob* pJob) { *static_cast<uintptr_t*>(p) = reinterpret_cast<uintptr_t>(pJob) % 64; },
+                   &nPlace, 0, -1, "place");
+    manager.WaitAll();
+    EXPECT_EQ(aValues[0], -1);
+    EXPECT_EQ(aValues[1], 0);
+    EXPECT_EQ(nPlace, 0u) << "each record on a 64-byte boundary of the arena";
+}
+} // namespace

@@ -203,6 +203,54 @@ TEST_F(ContainerBuildTest, TheMeshsNumberedNodesAreTheItemSlotsAndLights)
     EXPECT_FALSE(pContainer->GetLight(0)->bOn);
 }
 
+// The points a player picks the lock at (draw message 143) are the item slots, as many as search steps are
+// left: each step takes one away, an opened container offers none, and a count beyond the slots this peer's
+// mesh holds (another variant, or more slots than the 3-bit count keeps) never reads past them.
+TEST_F(ContainerBuildTest, TheLockIsPickedAtTheItemSlotsWhileSearchStepsAreLeft)
+{
+    WriteChest({"slot_01", "slot_02", "slot_03"});
+    SWorldObjectData chest{"SEARCH_CHEST", "chest.cmh"};
+    chest.bones = {{"Lock", "slot"}};
+    LoadData(chest);
+    CGameComponent_ItemsContainer* pContainer = Place();
+    ASSERT_NE(pContainer, nullptr);
+    ASSERT_EQ(pContainer->GetSlotCount(), 3);
+    struct SCase
+    {
+        int32_t nSteps;
+        int16_t nPoints;
+    };
+    for (const SCase& c : {SCase{3, 3}, SCase{2, 2}, SCase{1, 1}, SCase{0, 0}, SCase{7, 0}, SCase{4, 0}})
+    {
+        int32_t anSteps[3] = {c.nSteps, 0, 1};
+        m_Item.SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
+        SInteractionPoints points;
+        m_Item.SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, sizeof(points));
+        ASSERT_EQ(points.nCount, c.nPoints) << c.nSteps << " steps left";
+        for (int16_t p = 0; p < points.nCount; ++p)
+        {
+            // Each slot stands where its node does (the container's place before the nodes are posed),
+            // its node after the position.
+            EXPECT_FLOAT_EQ(points.pPoints[4 * p], pContainer->GetSlotPosition(p).x);
+            EXPECT_FLOAT_EQ(points.pPoints[4 * p + 2], pContainer->GetSlotPosition(p).z);
+            EXPECT_EQ(int32_t(points.pPoints[4 * p + 3]), pContainer->GetSlotNode(p));
+        }
+    }
+    // Fewer slots than steps: only the slots held.
+    int32_t anSteps[3] = {3, 0, 1};
+    m_Item.SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
+    WriteChest({"slot_01"}, false, "small");
+    SWorldObjectData small{"SEARCH_CHEST", "small.cmh"};
+    small.bones = {{"Lock", "slot"}};
+    LoadData(small);
+    ASSERT_TRUE(pContainer->Build(0));
+    ASSERT_EQ(pContainer->GetSlotCount(), 1);
+    m_Item.SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
+    SInteractionPoints points;
+    m_Item.SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, sizeof(points));
+    EXPECT_EQ(points.nCount, 1);
+}
+
 TEST_F(ContainerBuildTest, WithoutAMeshTheSlotsAreTheSlotSubObjects)
 {
     SWorldObjectData chest{"SEARCH_CHEST", "missing.cmh"};

@@ -175,10 +175,10 @@ TEST_F(ItemsContainerTest, ALockedContainerOpensOnlyToAPlayerPickingItFromNearBy
     m_Item.SendDrawMessage(e_InteractionMsg_LockQuery, &query, sizeof(query));
     EXPECT_EQ(query.bPickable, 1);
     EXPECT_EQ(query.bBlocked, 0);
+    // Without an item slot there is no point to pick its lock at.
     SInteractionPoints points;
     m_Item.SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, sizeof(points));
-    ASSERT_EQ(points.nCount, 1);
-    EXPECT_EQ(points.pPoints[0], 0.0f);
+    EXPECT_EQ(points.nCount, 0);
 
     // Unlocks that are refused: a short record, an unknown sender, an entity that is no player, a player
     // far away.

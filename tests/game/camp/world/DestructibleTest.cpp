@@ -14,6 +14,7 @@
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/ClickableList.h"
+#include "game/entities/buildings/BuildingFxPool.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/data/config/GameConfig.h"
 #include "game/levels/objects/defences/BuildingTrap.h"
@@ -299,8 +300,10 @@ protected:
             ASSERT_TRUE(MeshSamples::CollisionBox().Save(Path(std::string("wall") + szExtension).c_str()));
         datatest::CTempFolder folder("destructible_mesh");
         SWorldDescriptionData world = datatest::FixtureWorld();
+        SWorldObjectData burning{"DESTRUCTIBLE_BURNING", "crate.cmh"};
+        burning.effects = {{"crate", "barrel_fire"}, {"nowhere", "barrel_fire"}};
         world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_CRATE", "crate.cmh"}, SWorldObjectData{"DESTRUCTIBLE_GHOST"},
-                               SWorldObjectData{"DESTRUCTIBLE_WALL", "wall.cmh"}};
+                               SWorldObjectData{"DESTRUCTIBLE_WALL", "wall.cmh"}, burning};
         const std::string path = folder.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -379,6 +382,56 @@ TEST_F(DestructibleMeshTest, ADefinitionWithoutAMeshIsSaidOncePerLoadAndStaysWit
     EXPECT_EQ(Answer135(), nullptr);
     EXPECT_EQ(m_Services.nLoads, 0);
 }
+// The shared effects pool of buildings and destructibles, recording what it is asked.
+class CRecordingFxPool : public IBuildingFxPool
+{
+public:
+    int32_t Take(int32_t nType) override
+    {
+        if (nType != kTypeBarrelFire || nBusy >= nCapacity)
+            return -1;
+        ++nBusy;
+        return 7;
+    }
+    void Release(int32_t nEmitter) override
+    {
+        released.push_back(nEmitter);
+        --nBusy;
+    }
+    void PlaceAndUpdate(int32_t, const float* p) override { placed.push_back({p[0], p[1], p[2]}); }
+    int32_t GetCapacity() const override { return nCapacity; }
+    int32_t nCapacity = 1, nBusy = 0;
+    std::vector<int32_t> released;
+    std::vector<std::array<float, 3>> placed;
+};
+
+// The definition's FX entries hang an emitter of the shared pool on the mesh's node of that name (none for a
+// name the mesh lacks); it burns where the node stands each frame and goes back to the pool with the object.
+// An exhausted pool says so and hangs nothing.
+TEST_F(DestructibleMeshTest, ItsEffectsBurnOnTheirNodesUntilTheObjectGoesBack)
+{
+    CRecordingFxPool pool;
+    IBuildingFxPool* pPrevious = SetBuildingFxPool(&pool);
+    Place("DESTRUCTIBLE_BURNING");
+    Frame();
+    EXPECT_EQ(pool.nBusy, 1) << "one emitter, on the node the mesh has";
+    Frame();
+    ASSERT_EQ(pool.placed.size(), 2u) << "placed and run every frame";
+    EXPECT_FLOAT_EQ(pool.placed.back()[0], 100.0f);
+    EXPECT_FLOAT_EQ(pool.placed.back()[2], 200.0f);
+    m_Object.Deactivate();
+    EXPECT_EQ(pool.released, std::vector<int32_t>{7});
+    EXPECT_EQ(pool.nBusy, 0);
+
+    pool.nCapacity = 0;
+    m_Object.Reset();
+    Place("DESTRUCTIBLE_BURNING");
+    const std::string log = testsupport::CaptureLog([&] { Frame(); });
+    EXPECT_NE(log.find("Not enough FXs of the same type available for buildings use. Current max : 0"), std::string::npos);
+    EXPECT_EQ(pool.nBusy, 0);
+    SetBuildingFxPool(pPrevious);
+}
+
 // Placed in play, the object's mesh stands in the level's queries: a segment across its spot (a walker's look
 // ahead, a shot) meets it, and once it goes back to the pool the same segment passes.
 TEST_F(DestructibleMeshTest, APlacedObjectIsMetByTheWorldsSegmentQueriesUntilItGoes)

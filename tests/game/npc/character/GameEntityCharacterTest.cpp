@@ -287,6 +287,45 @@ TEST_F(GameEntityCharacterTest, OverlayOnlyBehindTheSwitch)
     EXPECT_EQ(rgb[0], 128);
 }
 
+// An armour piece's presentation that answers its shown life (draw message 40) with a fixed value.
+class CArmourLife : public CGC_DrawInterface
+{
+public:
+    explicit CArmourLife(float fLife) : m_fLife(fLife) {}
+    void HandleMessage(int32_t nId, void* p, int32_t nLength, bool*) override
+    {
+        if (nId == 40 && nLength >= 4)
+            std::memcpy(p, &m_fLife, 4);
+    }
+
+private:
+    float m_fLife;
+};
+
+// Each armour piece's line shows that piece's own life, not the last piece's for every line.
+TEST_F(GameEntityCharacterTest, TheOverlayShowsEachArmourPiecesOwnLife)
+{
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    CGameEntity_Character::SetOverlayPrinter([](float, float, uint8_t, uint8_t, uint8_t, const char* p) {
+        s_lines.push_back(p);
+    });
+    CGameEntity_Character npc;
+    Equip(npc);
+    npc.AddComponent(new CGameComponent(e_ComponentKind_Armor, nullptr, new CArmourLife(30.0f)));
+    npc.AddComponent(new CGameComponent(e_ComponentKind_Armor, nullptr, new CArmourLife(70.0f)));
+    npc.AsInstance()->Reset();
+    npc.AsEntity()->Reset();
+    CKelvarCamera::UnprojectFromScreen(0, 320.0f, 240.0f, m_pDraw->aPosition, 0.5f); // on screen
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(true);
+    npc.AsEntity()->Update();
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(false);
+    CGameEntity_Character::SetOverlayPrinter(nullptr);
+    ASSERT_GE(s_lines.size(), 3u);
+    EXPECT_EQ(s_lines[1], "armor 1 life 30.00");
+    EXPECT_EQ(s_lines[2], "armor 1 life 70.00");
+}
+
 // Stopping the character's animation clears its send timers: a peer whose player stands 3000 units away
 // gets the character's state every 1.1 s (frames 9 and 18 at 8 frames a second); a stop after frame 8
 // starts the count again, so the next state goes at frame 17.

@@ -155,6 +155,16 @@ TEST_F(NpcComponentsTest, AMissingRequiredAttributeEndsTheDescriptionOrOnlyItsOw
                                                      "CGameComponent_Npc_XP"}));
     EXPECT_TRUE(Shown("Behavior_HitStoppingPower, upperBodyBoneName manquant"));
 
+    // The critical bones without their red-dot share end the reading as any required attribute does (only the
+    // walk/run movement, stopping powers, obstacle strikes and physics deaths have readers of their own): no
+    // critical bones, no experience after them.
+    pNpc = Load(std::string(kMesh) + R"(
+<Component_XP value="12"/>
+<Critic_Infos bone="SK_Head"/>
+<Behavior_Alert animFront="1" animLeft="1" animRight="1" animBack="1" animFrontMover="1" animLeftMover="1"
+  animRightMover="1" animBackMover="1"/>)");
+    EXPECT_EQ(Names(pNpc), (std::vector<std::string>{"CGameComponent_MeshSimple", "CGameComponent_Npc_XP"}));
+
     // The mesh without "heightCollide" ends everything, its own component included.
     pNpc = Load(R"(<Mesh_Simple rayCollide="40"/><Component_Life startLife="100"/>)");
     EXPECT_TRUE(Names(pNpc).empty());

@@ -338,6 +338,42 @@ TEST_F(NpcDescriptionTableTest, TheLevelResetFindsTheQuestsNpcs)
     CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
 }
 
+// A talk objective's record goes to the first 50 pre-created NPCs of its description only: the 51st of a
+// description with 51 gets none.
+TEST_F(NpcDescriptionTableTest, ATalkObjectivesRecordGoesToTheFirstFiftyInstancesOnly)
+{
+    SNpcDescriptionData crowd("crowd", 51);
+    crowd.components = {Element("Talk")};
+    const CNpcDescriptionTable table(Write({crowd}).c_str());
+    using E = SQuestElementData;
+    const std::string quests = m_folder.File("QuestsList.xml");
+    ASSERT_TRUE(WriteQuestsList(
+        quests.c_str(), {{"crowd", {E{"Quests", {{"QuestID", "QUEST_ID_CROWD"}, {"RaidID", "RAID_A"}}, "",
+                                      {E{"Talk", {{"ID", "2"}}, "", {E{"NPC", {{"NPCID", "crowd"}}, "", {}}}}}}}}}));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadQuests(quests.c_str()));
+    InstallNpcDescriptionTable();
+    data.ResetData();
+
+    CGameEntity_Character* apCrowd[51] = {};
+    int32_t nCrowd = 0;
+    ASSERT_EQ(table.GetInstances(0, apCrowd, 51, &nCrowd), 51);
+    ASSERT_EQ(nCrowd, 51);
+    for (int32_t i = 0; i < 51; ++i)
+    {
+        const CGameComponent_Talk* pTalk = nullptr;
+        for (int32_t c = 0; c < apCrowd[i]->GetComponentCount() && !pTalk; ++c)
+            pTalk = dynamic_cast<const CGameComponent_Talk*>(apCrowd[i]->GetComponent(c));
+        ASSERT_NE(pTalk, nullptr);
+        EXPECT_EQ(pTalk->GetQuestTalks().size(), i < 50 ? 1u : 0u) << "instance " << i;
+    }
+
+    CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
+    SetQuestNpcResolver(nullptr);
+    SetQuestTalkHandout(nullptr);
+    CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
+}
+
 // Each level reset hands a talk objective's record to every pre-created NPC of the description it names;
 // the NPC's talk component keeps one per quest objective, and a survivor that talks is a non-combatant.
 TEST_F(NpcDescriptionTableTest, TalkObjectivesHandTheirRecordToTheNpcsInstances)

@@ -22,9 +22,14 @@
 #include "../PlayerPadKeys.h"
 #include "game/player/character/PadGoals.h"
 
+#include "game/entities/session/GameSession.h"
+
+#include "game/player/network/PollEffects.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tinyxml2.h>
 
 namespace
 {
@@ -81,10 +86,20 @@ protected:
     }
     void TearDown() override
     {
+        if (CGameSession::Get())
+            EndSession();
         m_pManager.reset();
         m_pPlayer.reset();
+        m_pSecond.reset();
         CHudProgressGauge::ResetPool();
         SetGameFrameTime(m_fFrameBefore);
+    }
+    // The session's end deletes every registered entity, the players with them.
+    void EndSession()
+    {
+        (void)m_pPlayer.release();
+        (void)m_pSecond.release();
+        CGameSession::Destroy();
     }
     SInventory& Bag() { return m_pPlayer->GetInventory()->GetInventory(); }
     int32_t Def(const char* pName) const { return m_data.FindObjectIndexByName(pName); }
@@ -133,6 +148,7 @@ protected:
     float m_fFrameBefore = 0.0f;
     std::unique_ptr<CGameEntityManager> m_pManager;
     std::unique_ptr<CPersonnage> m_pPlayer;
+    std::unique_ptr<CPersonnage> m_pSecond; // a second local player, when a test takes one
     CPersoComponent_Jauges::CGameplayClass* m_pGauges = nullptr;
 };
 
@@ -298,5 +314,70 @@ TEST_F(PersoQuickUse, AnItemEffectFromTheNetworkAppliesOnlyAKnownItem)
     pEvents->ProcessNetworkEvent(CPersoComponent_NetworkEvent::e_Event_ItemEffect, &nStew, 4);
     EXPECT_GT(m_pGauges->GetValue(e_Jauge_Hunger), 0.5f) << "the stew feeds";
     EXPECT_GT(m_pGauges->GetValue(e_Jauge_Thirst), 0.5f);
+}
+
+// A chat poll's potion choice: each of its potions is used once by the first local player, or once by each
+// local player when it affects all; the event reaches the players through the entity events.
+TEST_F(PersoQuickUse, AChatPollsPotionsReachTheFirstOrEveryLocalPlayerOncePerPotion)
+{
+    m_pSecond = std::make_unique<CPersonnage>();
+    CPersonnage* pSecond = m_pSecond.get();
+    pSecond->SetPadIndex(1);
+    pSecond->SetNetworkId(41);
+    ASSERT_TRUE(m_pManager->Add(pSecond));
+    m_pPlayer->SetSimulatedHere(true);
+    pSecond->SetSimulatedHere(true);
+    CPersoComponent_Jauges::CGameplayClass* pSecondGauges =
+        dynamic_cast<CPersoComponent_Jauges*>(pSecond->GetComponent(1))->GetGauges();
+    CNetworkEntityEvent::Get().RegisterEntityEvent(); // the events' object, as the start-up registers it
+    ASSERT_EQ(CGameSession::Get(), nullptr);
+    CGameSession::Create();
+    CGameSession* pSession = CGameSession::Get();
+    ASSERT_NE(pSession, nullptr);
+    ASSERT_TRUE(pSession->AddPlayer(m_pPlayer.get()));
+    ASSERT_TRUE(pSession->AddPlayer(pSecond));
+    ASSERT_TRUE(pSession->SetLocalPlayerCount(2));
+    // The session's entity table, where the events find their players.
+    CGameEntityManager* pLive = CGameEntityManager::Get();
+    ASSERT_NE(pLive, nullptr);
+    if (pLive != m_pManager.get())
+    {
+        ASSERT_TRUE(pLive->Add(m_pPlayer.get()));
+        ASSERT_TRUE(pLive->Add(pSecond));
+    }
+
+    struct SGauges
+    {
+        float fHunger, fThirst;
+    };
+    const auto Read = [](CPersoComponent_Jauges::CGameplayClass* p) {
+        return SGauges{p->GetValue(e_Jauge_Hunger), p->GetValue(e_Jauge_Thirst)};
+    };
+    const auto Apply = [&](const char* pXml) {
+        for (auto* p : {m_pGauges, pSecondGauges})
+        {
+            p->SetValue(e_Jauge_Hunger, 0.2f);
+            p->SetValue(e_Jauge_Thirst, 0.2f);
+        }
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.Parse(pXml), tinyxml2::XML_SUCCESS);
+        CPotionEffect effect(*doc.RootElement());
+        effect.Apply(nullptr, 0);
+    };
+    // The first player alone: the stew and the water, once each.
+    Apply(R"(<Use><Potion id="ID_STEW"/><Potion id="ID_WATER"/></Use>)");
+    const SGauges once = Read(m_pGauges);
+    EXPECT_GT(once.fHunger, 0.2f);
+    EXPECT_GT(once.fThirst, 0.2f);
+    EXPECT_FLOAT_EQ(Read(pSecondGauges).fHunger, 0.2f) << "the second player is left out";
+    EXPECT_FLOAT_EQ(Read(pSecondGauges).fThirst, 0.2f);
+    // Every local player: each gets both potions once, as the first player did alone.
+    Apply(R"(<use affectAll="true"><potion id="ID_STEW"/><Potion id="ID_WATER"/></use>)");
+    for (auto* p : {m_pGauges, pSecondGauges})
+    {
+        EXPECT_FLOAT_EQ(Read(p).fHunger, once.fHunger);
+        EXPECT_FLOAT_EQ(Read(p).fThirst, once.fThirst);
+    }
+    EndSession();
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ TEST(PollSpawn, WithoutKindsItTakesTheKindsMarkedForRandomSpawns)
         {{false, true, false}, 3, {4, 1, 4}, {4, 1, 4}},
         {{true, false, true}, 4, {0, 4, 0}, {4, 4, 4}}, // four out of the first and third kinds
         {{false, false}, 2, {4, 4}, {4, 4}},            // no kind marked: nothing spawns
+        {{true, true}, 0, {4, 4}, {4, 4}},              // count 0: nothing spawns
+        {{true, true}, -1, {4, 4}, {4, 4}},             // no "count": nothing spawns
     };
     datatest::CTempFolder folder("poll_spawn");
     for (const auto& c : cases)
@@ -63,8 +66,8 @@ TEST(PollSpawn, WithoutKindsItTakesTheKindsMarkedForRandomSpawns)
             ASSERT_EQ(table.GetDescriptionCount(), int32_t(c.marks.size()));
             EXPECT_EQ(table.GetDescription(1)->bRandomSpawn, c.marks[1] ? 1 : 0);
             tinyxml2::XMLDocument doc;
-            ASSERT_EQ(doc.Parse(("<Spawn count=\"" + std::to_string(c.nCount) + "\" distance=\"0\"/>").c_str()),
-                      tinyxml2::XML_SUCCESS);
+            const std::string count = c.nCount >= 0 ? " count=\"" + std::to_string(c.nCount) + "\"" : "";
+            ASSERT_EQ(doc.Parse(("<Spawn" + count + " distance=\"0\"/>").c_str()), tinyxml2::XML_SUCCESS);
             CSpawnEffect spawn(*doc.RootElement());
             spawn.Apply(nullptr, 0);
             const int32_t nAwaiting = pool.GetAwaitingCount();
@@ -77,7 +80,7 @@ TEST(PollSpawn, WithoutKindsItTakesTheKindsMarkedForRandomSpawns)
                 nTaken += kInstances - left[i];
             }
             const bool bAnyMarked = c.marks[0] || c.marks[1] || (c.marks.size() > 2 && c.marks[2]);
-            EXPECT_EQ(nTaken, bAnyMarked ? c.nCount : 0);
+            EXPECT_EQ(nTaken, bAnyMarked ? std::max(c.nCount, 0) : 0);
             EXPECT_EQ(nAwaiting, nTaken);
         }
     }

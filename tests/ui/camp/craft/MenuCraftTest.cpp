@@ -69,6 +69,7 @@ struct SScripted
     bool bQueueRefuses = false;
     std::vector<int32_t> queue; // the owner's queue: recipe ids in queue order
     int32_t nActive = 1;
+    int32_t nCraftIcon = -1; // the owner's building's own craft-button sprite
     struct SChange
     {
         int32_t nStation;
@@ -137,6 +138,7 @@ CMenuCraft::SSources Sources()
         s_p->changes.push_back({nStation, nEvent, nPosition, nRecipe});
         return true;
     };
+    s.pfnCraftIcon = [](CGameEntity*) { return s_p->nCraftIcon; };
     s.pfnWaitingCrafts = [](CGameEntity*, int32_t* p, int32_t n) {
         int32_t c = 0;
         for (int32_t w : s_p->waiting)
@@ -561,6 +563,39 @@ TEST_F(MenuCraftTest, CraftButtonsFollowTheGroupsAndTheNoRightPopUpTheLitButton)
     pCraft->SetStateFromMatrix(e_ButtonState_Highlighted);
     Menu().Update(0.02f);
     EXPECT_EQ(Menu().GetNoRightRow(), -1);
+}
+
+// Every row's craft button shows the owner's craft sprite once the screen is given its owner: the screen's
+// own (texture 0x10499) unless the owner's building names another; the button is built with a table entry
+// that holds no picture, so a button left with it draws nothing.
+TEST_F(MenuCraftTest, TheCraftButtonsTakeTheOwnersCraftSprite)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 1}})};
+    m_s.known = {0};
+    struct SCase
+    {
+        int32_t nBuildingIcon;
+        int32_t nShown;
+    };
+    for (const SCase& c : {SCase{-1, int32_t(CMenuCraft::kCraftSprite)}, SCase{0x10433, 0x10433},
+                           SCase{-1, int32_t(CMenuCraft::kCraftSprite)}})
+    {
+        m_s.nCraftIcon = c.nBuildingIcon;
+        Fill(1);
+        EXPECT_EQ(Menu().GetCraftButtonSprite(), c.nShown);
+        for (const int32_t nRow : {0, 1, CMenuCraft::kMaxRows - 1})
+        {
+            CEIHM_Button* pCraft = Menu().GetCraftButton(nRow);
+            ASSERT_NE(pCraft, nullptr);
+            for (int32_t nState = 0; nState < CEIHM_Button::kStates; ++nState)
+            {
+                ASSERT_FALSE(pCraft->GetIcons(nState).empty());
+                const CEIHM_Button::SIcon& icon = pCraft->GetIcons(nState).front();
+                EXPECT_EQ(icon.nSprite, c.nShown) << "row " << nRow << " state " << nState;
+                EXPECT_FALSE(icon.bFromTable) << "a packed texture id, not a table entry";
+            }
+        }
+    }
 }
 
 // The refresh's one-pass count of an inventory reads what the per-object count reads: at most ten stacks

@@ -136,6 +136,28 @@ TEST_F(TitleScreensTest, TheEarlyAccessNoticeTakesNoPressBeforeItWasShownAndItsB
     EXPECT_TRUE(m_menus.IsMenuInStack(kMenuStartGame));
 }
 
+// The notice's lines are drawn at 30, or at 22 when the game's language is Thai; their measured block
+// shrinks with them.
+TEST_F(TitleScreensTest, TheEarlyAccessNoticeDrawsItsLinesSmallerInThai)
+{
+    auto* pNotice = Screen<CMenuWarningEarlyAccess>(CMenuWarningEarlyAccess::kMenuIndex);
+    ASSERT_NE(pNotice, nullptr);
+    float afHeights[2] = {};
+    for (const bool bThai : {false, true})
+    {
+        SFrontDoorShell shell = GetFrontDoorShell();
+        shell.pfnIsThaiLanguage = bThai ? +[] { return true; } : +[] { return false; };
+        SetFrontDoorShell(shell);
+        pNotice->Open();
+        EXPECT_FLOAT_EQ(pNotice->GetFontSize(), bThai ? 22.0f : 30.0f);
+        afHeights[bThai ? 1 : 0] = pNotice->GetTotalHeight();
+    }
+    if (pNotice->GetLineCount() > 0)
+    {
+        EXPECT_LT(afHeights[1], afHeights[0]);
+    }
+}
+
 // The lines scroll 100 units a second from 1.025 x the height; after the last line leaves the top they
 // start again; other codes are ignored, back fades to black and opens the start screen.
 TEST_F(TitleScreensTest, TheCreditsScrollLoopAndLeaveForTheStartScreen)

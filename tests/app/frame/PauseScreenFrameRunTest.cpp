@@ -86,7 +86,7 @@ bool IsPauseColourNear(SRgb c, SRgb want, int nTolerance)
            std::abs(c.b - want.b) <= nTolerance;
 }
 
-TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer)
+TEST(PauseScreenFrameRun, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
@@ -256,7 +256,7 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
 // A 4:3 window with the interface at its smallest size (GUI scale 0.7): the blocking screens add black bands
 // above and below the scaled interface. The pause menu's Options button shows the options' framed panel;
 // its Quit button asks with the confirmation pop-up, its left button lit, over the pause menu.
-TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitPopUp)
+TEST(PauseScreenFrameRun, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitPopUp)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
@@ -488,7 +488,7 @@ void CheckKeyboardBindingsClip(int32_t nWidth, int32_t nHeight, float fGuiScale,
         << ", " << b.b;
 }
 
-TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
+TEST(PauseScreenFrameRun, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
 {
     CheckKeyboardBindingsClip(kPauseFrameWidth, kPauseFrameHeight, -1.0f, "KeyboardClip.png");
 }
@@ -496,7 +496,7 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
 // At the smallest interface size (GUI scale 0.7) on a 4:3 display the zone shrinks towards the screen's
 // centre with the rows, below the spare height above the design area: the rows inside show, row 9 is cut
 // at the zone's edge.
-TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZoneAtTheSmallestSizeOnFourByThree)
+TEST(PauseScreenFrameRun, TheKeyboardBindingsCutTheirRowsAtTheClipZoneAtTheSmallestSizeOnFourByThree)
 {
     CheckKeyboardBindingsClip(640, 480, 0.7f, "KeyboardClipSmall43.png");
 }
