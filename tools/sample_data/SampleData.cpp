@@ -10,6 +10,7 @@
 #include "tools/sample_data/KitItemLooks.h"
 #include "tools/sample_data/SampleInteractions.h"
 #include "tools/sample_data/ShowcaseLevel.h"
+#include "tools/sample_data/showcase/ShowcaseTrigger.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"
@@ -563,6 +564,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCharacterQuests(walkerGivers);
     walkerGivers.front().quests.push_back(CampAttackQuest());
     givers.push_back(walkerGivers.front());
+    givers.push_back(ShowcaseTriggerQuest());
     // The camp's objective while no workshop quest is done.
     const std::vector<SQuestElementData> campObjectives = {
         {"Quest", {{"NotFinishedQuestID", "QUEST_ID_WORKSHOP"}, {"TextId", "TXT_OBJECTIVE_WORKSHOP"}}, "", {}}};
@@ -1010,12 +1012,14 @@ SLevelDescription CampLevel()
 }
 
 // The showcase level's file: the camp's flat block alone on a one-cell grid (its spawn, crates and spots as
-// the camp's first cell shows them).
+// the camp's first cell shows them), its trigger selected as well.
 SLevelDescription ShowcaseLevel()
 {
     SLevelDescription level = CampLevel();
     level.nGridSide = 1;
     level.placements.resize(1);
+    level.defs[0].infos.push_back(ShowcaseTriggerInfo());
+    level.placements[0].sel.push_back(0);
     return level;
 }
 
@@ -1072,6 +1076,8 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     AddCampPenPlacement(&placements);
     AddCampCartPlacement(&placements);
     bOk = AddTravelLocators(root, placements) && bOk;
+    bOk = WriteShowcaseTrigger(root) && bOk;
+    AddShowcaseTriggerPlacement(&placements);
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))
         bOk = Fail("LOD file", sGround);

@@ -64,12 +64,34 @@ inline constexpr uint32_t kShowcaseFollowerId = 4009;
 inline constexpr const char* kShowcasePropModel = "/ObjetCommun/Objects/Props/Crate/cart.cmh";
 inline constexpr const char* kShowcaseFollowerHelper = "SK_Handle_00";
 inline constexpr int32_t kShowcasePropLife = 50;
+// The cart's broken model, loaded by its path as well (message 380): the barrel's staves, whose physics boxes
+// make the debris body set; hidden until the cart breaks.
+inline constexpr const char* kShowcasePropBrokenModel = "/ObjetCommun/Objects/Props/Barrel/Barrel.cmh";
+// An obstacle (kind 1221, the one whose standing raises the path costs about it): its model, the camp
+// barricade's, loaded by its path (message 470, as 473 with 2 animation rows and 3 channels). It stands behind the
+// spawn, on the block, and stays hidden until it stands (a peer's state or the reactivation).
+inline constexpr uint32_t kShowcaseObstacleId = 4010;
+inline constexpr const char* kShowcaseObstacleModel = "/ObjetCommun/Objects/Obstacles/Barriere/Compiled/Barriere.cmh";
 inline constexpr SShowcaseObject kShowcaseScriptedObjects[] = {
     {kShowcasePropId, 1200, {940.0f, 35.0f, -600.0f}},    // the cart, resting on the ground (70 units high)
     {kShowcaseFollowerId, 1600, {940.0f, 35.0f, -600.0f}}, // the follower of its handle
+    {kShowcaseObstacleId, 1221, {-300.0f, 0.0f, 600.0f}},  // the obstacle
 };
 
-// Writes the showcase level's light file and script program under root; false (with a line on the standard
+// The hand-held camera: a plate (the camp's pressure plate mesh, placed by the level's placed-mesh file, its hull
+// naming the script's trigger collision 0) beside the spawn's way to the fire, clear of the trigger. A player
+// pressing it hands the view of the first player's camera slot to a hand-held follow rig behind the cart
+// (message 525), its parameters first saved (541), then set to a 300-unit distance, a height offset of 100 and a
+// target height of 100 (540); stepping off restores the saved parameters (542): the rig keeps following the cart
+// at its default 400 units. No command gives the game camera back (the game camera's rig takes the view again
+// at the player's next reset), so the plate stands off the showcase's other objects.
+// The placed-mesh file holds the plate and the lift (ShowcaseLift.h).
+inline constexpr const char* kShowcasePlacedMeshes = "Raids/Showcase/Showcase/save.msv"; // "<level>.msv"
+inline constexpr float kShowcasePlatePosition[3] = {300.0f, 0.0f, -950.0f};
+inline constexpr uint32_t kShowcasePlateCollision = 0;
+inline constexpr uint32_t kShowcaseHandDistance = 300, kShowcaseHandHeightOffset = 100, kShowcaseHandTargetHeight = 100;
+
+// Writes the showcase level's light file, placed-mesh file and script program under root; false (with a line on the standard
 // error stream) when a file cannot be written. The level file, its world, navigation, map and raid file are
 // the sample writer's, as the camp's.
 bool WriteShowcaseObjects(const std::filesystem::path& root);
@@ -113,7 +135,7 @@ void ShowcaseSoundObjects(CScriptAssembler& a, uint32_t nInstanceId);
 // event 70 gives it its colour and range, event 71 its layer mask (the first light list only). The file holds
 // it faint and short (the same as the objects' lights); the script's range reaches the player who stands
 // before the fire.
-inline constexpr uint32_t kShowcaseLampId = 4010;
+inline constexpr uint32_t kShowcaseLampId = 4011; // beside the scripted objects' slots
 inline constexpr float kShowcaseLampPosition[3] = {400.0f, 300.0f, -500.0f};
 // What the script sets: colour components 0, 1, 2, range, layer mask.
 inline constexpr int32_t kShowcaseLampColour[3] = {1, 1, 0};

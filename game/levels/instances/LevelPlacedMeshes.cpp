@@ -1,10 +1,13 @@
 #include "game/levels/instances/LevelPlacedMeshes.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/render/frame/handoff/LevelRenderList.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/mesh/CpuMesh.h"
@@ -19,6 +22,12 @@ namespace
 {
 constexpr float kCellLookupLift = 10.0f; // its cell and floor are looked up this far above its place
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr const char* kPlacedMeshAnimationKey = "anim";
+// An animated mesh's player: its rows and channels (as a level object's model takes them), and the loop of its
+// first animation at its own speed on the first row.
+constexpr int32_t kAnimatedRows = 2, kAnimatedChannels = 3;
+constexpr int32_t kLoopedAnimation = 0, kLoopRow = 0, kNoMaskNode = -1;
+constexpr float kLoopSpeed = 1.0f, kLoopWeight = 1.0f;
 
 // The level's meshes own their instances: the world's end only takes them out.
 class CPlacedMeshInstance final : public CMorvaInstance
@@ -28,6 +37,23 @@ public:
 };
 
 std::unique_ptr<CLevelPlacedMeshes> s_pPlacedMeshes; // main thread
+
+// Spring chains of an animated placed mesh: the nodes whose names begin with the prefix form one chain in node
+// order, the first pinned to its animated bone, each later one hanging from the one before at most at its rest
+// distance from its parent, under gravity alone (no pull back to the pose), following the instance's moves.
+constexpr const char* kSpringBonePrefix = "SK_Spring";
+constexpr float kSpringNodeRadius = 4.0f;
+constexpr float kSpringGravity = 980.0f;  // units per second squared
+constexpr float kSpringStiffness = 0.0f;  // at or below 0.1 the nodes are not pulled to their bones
+constexpr float kSpringFollow = 1.0f;     // horizontal and vertical
+
+struct SPlacedSpringTuning
+{
+    float fGravity = kSpringGravity;
+    float fStiffness = kSpringStiffness;
+    float fFollowXZ = kSpringFollow;
+    float fFollowY = kSpringFollow;
+};
 
 bool ReadLine(const std::string& sLine, SPlacedMesh* pOut)
 {
@@ -48,7 +74,12 @@ bool ReadLine(const std::string& sLine, SPlacedMesh* pOut)
         if (!(in >> nId) || nId < -1)
             return false;
     std::string sRest;
-    return !(in >> sRest); // nothing after the ids
+    if (!(in >> sRest))
+        return true;
+    // "anim <path>", then nothing more.
+    if (sRest != kPlacedMeshAnimationKey || !(in >> pOut->sAnimation))
+        return false;
+    return !(in >> sRest);
 }
 } // namespace
 
@@ -71,13 +102,15 @@ bool WritePlacedMeshes(const char* pPath, const std::vector<SPlacedMesh>& meshes
     std::ofstream file(pPath ? pPath : "", std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
-    file << "# mesh x y z turn nodes script-ids...\n";
+    file << "# mesh x y z turn nodes script-ids... [anim animation]\n";
     for (const SPlacedMesh& mesh : meshes)
     {
         file << mesh.sMesh << ' ' << mesh.aPosition[0] << ' ' << mesh.aPosition[1] << ' ' << mesh.aPosition[2] << ' '
              << mesh.fTurnDegrees << ' ' << mesh.aNodeScripts.size();
         for (int32_t nId : mesh.aNodeScripts)
             file << ' ' << nId;
+        if (!mesh.sAnimation.empty())
+            file << ' ' << kPlacedMeshAnimationKey << ' ' << mesh.sAnimation;
         file << '\n';
     }
     return bool(file);
@@ -88,7 +121,48 @@ struct CLevelPlacedMeshes::SEntry
     CPlacedMeshInstance instance;
     std::vector<int32_t> aNodeScripts; // the instance's per-node script volume ids point here
     CKelvarWorld* pWorld = nullptr;    // the world it joined
+    // Its spring chain's view of the instance and the tuning its nodes point at (none without spring bones).
+    std::unique_ptr<CMorvaSpringOwner> pSpringOwner;
+    SPlacedSpringTuning springTuning;
 };
+
+namespace
+{
+// The chain of the instance's spring bones, when it has two or more; the number of its nodes (0: none built).
+int32_t BuildSpringChain(CMorvaInstance& instance, std::unique_ptr<CMorvaSpringOwner>* ppOwner,
+                         const SPlacedSpringTuning& tuning)
+{
+    const int32_t nHierarchy = MeshGetHierarchy(instance.m_nMesh);
+    const int32_t nNodes = nHierarchy >= 0 ? HierarchyGetNodeCount(nHierarchy) : 0;
+    const MeshBoneRestPose* pRest = MeshGetRestPose(instance.m_nMesh);
+    std::vector<int32_t> aBones;
+    const size_t nPrefix = std::strlen(kSpringBonePrefix);
+    for (int32_t n = 0; n < nNodes && n < MeshGetBoneCount(instance.m_nMesh); ++n)
+        if (const char* pName = NameFromId(HierarchyGetNodeNameId(nHierarchy, n));
+            pName && std::strncmp(pName, kSpringBonePrefix, nPrefix) == 0)
+            aBones.push_back(n);
+    if (aBones.size() < 2 || !pRest)
+        return 0;
+    CSpringChainSet* pSet = instance.GetSpringChains();
+    *ppOwner = std::make_unique<CMorvaSpringOwner>(&instance);
+    SSpringChain* pChain = pSet ? pSet->AddChain(ppOwner->get(), int32_t(aBones.size())) : nullptr;
+    if (!pChain)
+        return 0;
+    for (size_t i = 0; i < aBones.size(); ++i)
+    {
+        SSpringNode& node = pChain->m_aNodes[i];
+        node.m_nBone = aBones[i];
+        node.m_fRadius = i == 0 ? 0.0f : kSpringNodeRadius;
+        const float* t = pRest[aBones[i]].m_vTranslation;
+        node.m_fLength = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        node.m_pGravity = &tuning.fGravity;
+        node.m_pStiffness = &tuning.fStiffness;
+        node.m_pFollowXZ = &tuning.fFollowXZ;
+        node.m_pFollowY = &tuning.fFollowY;
+    }
+    return int32_t(aBones.size());
+}
+} // namespace
 
 CLevelPlacedMeshes::CLevelPlacedMeshes() = default;
 
@@ -112,7 +186,10 @@ int32_t CLevelPlacedMeshes::Load(const char* pLevelPath)
     {
         auto pEntry = std::make_unique<SEntry>();
         CMorvaInstance& instance = pEntry->instance;
-        if (!CMorvaInstanceTable::LoadOwnedInstance(&instance, mesh.sMesh.c_str(), 0, 0) || instance.m_nMesh < 0)
+        const bool bAnimated = !mesh.sAnimation.empty();
+        if (!CMorvaInstanceTable::LoadOwnedInstance(&instance, mesh.sMesh.c_str(), bAnimated ? kAnimatedRows : 0,
+                                                    bAnimated ? kAnimatedChannels : 0) ||
+            instance.m_nMesh < 0)
         {
             LogPrintf("Placed meshes: %s does not load, not placed\n", mesh.sMesh.c_str());
             continue;
@@ -126,6 +203,17 @@ int32_t CLevelPlacedMeshes::Load(const char* pLevelPath)
             continue;
         }
         instance.UseMeshSkeleton();
+        if (bAnimated)
+        {
+            CMorvaInstanceTable::AddAnimationFile(&instance, mesh.sAnimation.c_str(), 0);
+            CAnimPlayer* pPlayer = instance.GetAnimPlayer();
+            int32_t nBase = 0;
+            if (!pPlayer || !pPlayer->FindAnimSet(kLoopedAnimation, &nBase))
+                LogPrintf("Placed meshes: %s has no animation from %s, it stands still\n", mesh.sMesh.c_str(),
+                          mesh.sAnimation.c_str());
+            else
+                pPlayer->PlayLoop(kLoopedAnimation, kLoopSpeed, kLoopRow, kNoMaskNode, kLoopWeight);
+        }
         pEntry->aNodeScripts = mesh.aNodeScripts;
         instance.m_pScriptVolumeIds = pEntry->aNodeScripts.empty() ? nullptr : pEntry->aNodeScripts.data();
         const float a = mesh.fTurnDegrees * kDegreesToRadians, c = std::cos(a), s = std::sin(a);
@@ -143,6 +231,10 @@ int32_t CLevelPlacedMeshes::Load(const char* pLevelPath)
             pWorld->LinkPlacedInstance(&instance, &vLookup);
         }
         instance.m_vPosition = SVec3(mesh.aPosition[0], mesh.aPosition[1], mesh.aPosition[2]);
+        // An animated mesh's spring bones hang as a chain from where it stands.
+        if (bAnimated)
+            if (const int32_t nSpring = BuildSpringChain(instance, &pEntry->pSpringOwner, pEntry->springTuning))
+                LogPrintf("Placed meshes: %s hangs a spring chain of %d bones\n", mesh.sMesh.c_str(), nSpring);
         instance.m_nBuildFrame = -1;
         instance.m_nBoundsFrame = -2;
         if (CLevelRenderList* pList = CLevelRenderList::Get())

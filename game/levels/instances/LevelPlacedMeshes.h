@@ -5,8 +5,11 @@
 // ("poly_col_script_" names) names the trigger collision of the level's script that a character standing on
 // it presses, holds and releases (the ground contact's script messages).
 //
-// The file is text, one mesh a line: "<mesh path> <x> <y> <z> <turn in degrees> <node count> <id>...";
-// lines that are empty or start with '#' are skipped. A line that does not read is logged and skipped, the
+// The file is text, one mesh a line: "<mesh path> <x> <y> <z> <turn in degrees> <node count> <id>...", then
+// optionally "anim <animation path>": the instance plays that file's first animation in a loop, so its nodes
+// (and the collision nodes on them) move, a lift or a moving platform that carries who stands on it, and its
+// nodes named "SK_Spring..." hang, in node order, as one spring chain from the first of them; lines that are empty
+// or start with '#' are skipped. A line that does not read is logged and skipped, the
 // others load. The level load places the meshes once the level's instances exist: each joins the world's
 // instance table and its queries (where characters stand on it and walkers meet it), and the level's render
 // list; the level close takes them out again. Main thread only.
@@ -27,6 +30,7 @@ struct SPlacedMesh
     float aPosition[3] = {0, 0, 0};
     float fTurnDegrees = 0.0f; // about the vertical
     std::vector<int32_t> aNodeScripts; // one per CPU-mesh node, -1 none
+    std::string sAnimation;            // data-relative; empty: the mesh stands still
 };
 
 // Reads the file; false (logged) when it does not open. Lines that do not read are logged and skipped;

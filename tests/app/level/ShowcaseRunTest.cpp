@@ -3,16 +3,24 @@
 // "+direct_start +level Raids/Showcase/Showcase/save.xml". The level's script types its placed objects, and the
 // player meets them where the level puts them: a camp fire (out), a fuel source, a fish zone, a herb, a quest
 // object, a placed camera, a camera collision and a pathfinding collision (hidden: only the path search's sight
-// tests see it). Then the player takes the sample flamethrower, stands before the fire and streams flame over
-// it: the fire catches, and once the stream is released and its sprites have burned out, the fire burns on by
-// itself, its flames warm in the frame ("ShowcaseFire.png", saved beside the test binary). Beyond the fire stands
-// the cart, a physic prop whose model the level's script loaded from its path, standing still, and a
-// follower that the script glued to the cart's handle by the helper's name stays on it. Last, the player walks
-// up to the herb and presses the use key: the herb answers his pick request with its type; the frame then, the
-// cart beyond the herb, is "ShowcaseHerb.png". In front of the fire lies the swamp pool of the flat block: its
-// water drawn over the ground, but not on the dry patch its water mask marks; and the fish zone murmurs
-// with the water loop that the level's script placed there through the sound manager's events. The script
-// also turns up a static light of the level's light file (events 70 and 71): its colour, range and lists.
+// tests see it). Then the player takes the sample flamethrower, stands before the fire and streams flame over it:
+// the fire catches, and once the stream is released and its sprites have burned out, the fire burns on by itself,
+// its flames warm in the frame ("ShowcaseFire.png", saved beside the test binary). Beyond the fire stands the cart,
+// a physic prop whose model the level's script loaded from its path, standing still, and a follower that the script
+// glued to the cart's handle by the helper's name stays on it. Last, the player walks up to the herb and presses
+// the use key: the herb answers his pick request with its type; the frame then, the cart beyond the herb, is
+// "ShowcaseHerb.png". In front of the fire lies the swamp pool of the flat block: its water drawn over the ground,
+// but not on the dry patch its water mask marks; and the fish zone murmurs with the water loop that the level's
+// script placed there through the sound manager's events. The script also turns up a static light of the level's
+// light file (events 70 and 71): its colour, range and lists. Standing by the herb he stands in the level's trigger
+// "TRIGGER_SHOWCASE_HERB" (an item of the flat block, whose mesh's trigger node gives its box), which he was not in
+// by the fire; the showcase's quest, whose one objective is the player in that trigger, is then given to the quest
+// tracker as a session's spawn gives it its quest, and the tracker finds him there and marks the objective done
+// ("ShowcaseTrigger.png"). Then he stands on the showcase's lift, a placed mesh whose animation raises and lowers
+// its slab: it carries him up and down ("ShowcaseLift.png", at the top); beside it the rope, whose bones stood
+// level out from its post at rest, hangs from the post's top as a spring chain. Last, he steps onto the showcase's
+// plate: the level's script hands the view to a hand-held rig behind the cart, 300 units from it
+// ("ShowcaseHandCamera.png"); stepping off restores the rig's own 400.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -26,17 +34,25 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/lights/StaticLightSystem.h"
 #include "engine/render/device/Display.h"
+#include "engine/scene/camera/CameraMotion.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
+#include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/fire/FxFlamethrower.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/levels/instances/LevelPlacedMeshes.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/levels/objects/markers/CollisionPathfinding.h"
 #include "game/levels/objects/markers/SmallLevelObjects.h"
+#include "game/levels/objects/props/Obstacle.h"
 #include "game/levels/objects/props/PhysicInstance.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/player/character/PadGoals.h"
@@ -67,6 +83,16 @@ constexpr int kShowcaseUseScan = 0x12;  // E
 // After the fire: the player stands by the herb, presses the use key, and the herb's answer is awaited.
 constexpr int32_t kShowcaseHerbPress = 5, kShowcaseHerbRelease = 7, kShowcaseHerbWait = 60;
 constexpr float kShowcaseHerbStandOff = 50.0f;
+// After the pick: the showcase's quest to the tracker, whose trigger objective is awaited.
+constexpr int32_t kShowcaseQuestWait = 30;
+constexpr const char* kShowcaseTrigger = "TRIGGER_SHOWCASE_HERB";
+constexpr const char* kShowcaseQuest = "QUEST_ID_SHOWCASE_HERB";
+// Then the plate: the player on it, the rig's distance taken once it has settled, then off it.
+constexpr float kShowcasePlate[3] = {300.0f, 3.0f, -950.0f};
+constexpr int32_t kShowcaseHandSettle = 60, kShowcaseHandOffSettle = 60, kShowcaseHandGiveUp = 30;
+// Last the lift: the player dropped on it from above its highest point, then carried for a whole period.
+constexpr float kShowcaseLiftDrop[3] = {-500.0f, 150.0f, -600.0f};
+constexpr int32_t kShowcaseLiftFrames = 150;
 // The steps, in frames of play (30 a second).
 constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
 // After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
@@ -99,7 +125,7 @@ CInstance_Game* ShowcaseObject(int32_t nSlot)
 }
 
 // The objects the script builds from its texts: the cart (a physic prop) and the follower of its handle.
-constexpr int32_t kShowcasePropSlot = 4008, kShowcaseFollowerSlot = 4009;
+constexpr int32_t kShowcasePropSlot = 4008, kShowcaseFollowerSlot = 4009, kShowcaseObstacleSlot = 4010;
 constexpr float kShowcasePropSpot[3] = {940.0f, 35.0f, -600.0f};
 constexpr float kShowcasePropLife = 50.0f;
 
@@ -107,11 +133,33 @@ struct SShowcaseProp
 {
     std::string sPropClass, sFollowerClass;
     bool bModel = false, bBodies = false, bHandle = false;
+    bool bBrokenModel = false, bBrokenHidden = false, bDebris = false; // the broken model the script names
     float fLife = -1.0f;
     float fFromSpot = -1.0f;      // the prop's distance from the spot the level gives it
     float fFollowerOff = -1.0f;   // the follower's distance from the prop's handle
     float fFollowerToProp = -1.0f; // and from the prop itself
 };
+
+// The first slot's camera: whether its Target camera runs the hand-held rig, and its eye's horizontal distance
+// from the point.
+bool ShowcaseHandHeld()
+{
+    const CKelvarCamera_Target* pTarget = CKelvarCamera::GetTargetCamera(0);
+    return pTarget && pTarget->m_Motion.GetMotionType() == e_Motion_HandCamera && CKelvarCamera::GetMode(0) == 1;
+}
+
+float ShowcaseEyeDistance(const SVec3& vFrom)
+{
+    float aEye[3];
+    CKelvarCamera::GetPosition(0, aEye);
+    return std::hypot(aEye[0] - vFrom.x, aEye[2] - vFrom.z);
+}
+
+CGameEntity_QuestTracker* ShowcaseTracker()
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    return dynamic_cast<CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr);
+}
 
 SShowcaseProp LookAtShowcaseProp()
 {
@@ -127,6 +175,10 @@ SShowcaseProp LookAtShowcaseProp()
     out.bModel = pModel && pModel->m_nMesh >= 0;
     out.bBodies = pProp->GetBodySet() != nullptr;
     out.fLife = pProp->GetLife();
+    const CMorvaInstance* pBroken = pProp->GetBrokenModel();
+    out.bBrokenModel = pBroken && pBroken->m_nMesh >= 0 && pBroken != pModel;
+    out.bBrokenHidden = pBroken && (pBroken->m_nFlags & CInstance_Game::kHiddenFlag) != 0;
+    out.bDebris = pProp->GetDebrisSet() != nullptr && pProp->GetDebrisSet() != pProp->GetBodySet();
     const SVec3& p = pProp->m_vPosition;
     out.fFromSpot = std::hypot(p.x - kShowcasePropSpot[0], p.y - kShowcasePropSpot[1], p.z - kShowcasePropSpot[2]);
     const int32_t nHandle = pProp->FindHelperIndex("SK_Handle_00");
@@ -138,6 +190,33 @@ SShowcaseProp LookAtShowcaseProp()
     const SVec3& f = pFollowerObject->m_vPosition;
     out.fFollowerOff = std::hypot(f.x - m[9], f.y - m[10], f.z - m[11]);
     out.fFollowerToProp = std::hypot(f.x - p.x, f.y - p.y, f.z - p.z);
+    return out;
+}
+
+// The obstacle the script types and whose model it loads by path: standing hidden and inactive until a
+// peer's state or the reactivation stands it up.
+struct SShowcaseObstacle
+{
+    std::string sClass;
+    bool bModel = false, bHidden = false, bActive = true;
+    float fFromSpot = -1.0f;
+};
+
+SShowcaseObstacle LookAtShowcaseObstacle()
+{
+    constexpr float kSpot[3] = {-300.0f, 0.0f, 600.0f};
+    SShowcaseObstacle out;
+    CInstance_Game* pObject = ShowcaseObject(kShowcaseObstacleSlot);
+    out.sClass = pObject ? pObject->GetClassName() : "";
+    const CObstacle* pObstacle = dynamic_cast<const CObstacle*>(pObject);
+    if (!pObstacle)
+        return out;
+    const CMorvaInstance* pModel = pObstacle->GetEngineInstance();
+    out.bModel = pModel && pModel->m_nMesh >= 0;
+    out.bHidden = pModel && (pModel->m_nFlags & CInstance_Game::kHiddenFlag) != 0;
+    out.bActive = pObstacle->IsActive();
+    const SVec3& p = pObstacle->m_vPosition;
+    out.fFromSpot = std::hypot(p.x - kSpot[0], p.y - kSpot[1], p.z - kSpot[2]);
     return out;
 }
 
@@ -236,7 +315,7 @@ SShowcaseSound LookAtFishZoneSound(const CSoundManager* m)
 }
 
 // The lamp of the showcase's light file (faint, 50 units, both lists in the file) as the script left it.
-constexpr int32_t kShowcaseLampSlot = 4010;
+constexpr int32_t kShowcaseLampSlot = 4011;
 struct SShowcaseLamp
 {
     bool bFound = false;
@@ -269,6 +348,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "ShowcaseFire.png"; // beside the test binary
     const fs::path keepHerb = fs::current_path() / "ShowcaseHerb.png";
+    const fs::path keepTrigger = fs::current_path() / "ShowcaseTrigger.png";
     CSampleCampRun run(szData, kShowcaseFrameWidth, kShowcaseFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     run.KeepWalkersWhereTheCampPlacesThem();
@@ -284,9 +364,30 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     std::vector<float> offsets(std::size(kShowcaseExpected), -1.0f);
     CFireWaterGenerator* pFire = nullptr;
     SShowcaseProp propAtStart, propAtEnd;
+    SShowcaseObstacle obstacle;
     bool bHerbSaved = false;
     bool bStaticLevel = false, bContinuous = false;
     int32_t nHerbPhase = -1, nHerbsPicked = -1, nHerbType = -2, nHerbTypeGiven = -1;
+    // The trigger: active triggers, whether the player is in it by the fire and by the herb, the tracker's
+    // quest and objective before the start and once the objective is done (or the wait is over).
+    const int32_t nTriggerId = GameplayNameId(kShowcaseTrigger);
+    int32_t nTriggers = -1, nTriggerAtFire = -1, nTriggerAtHerb = -1, nQuestPhase = -1, nDoneAfter = -1;
+    bool bInTriggerAtFire = true, bInTriggerAtHerb = false, bTriggerSaved = false;
+    SQuestTrackerState questBefore{}, questAfter{};
+    // The plate: the phase's start, when the rig took the view, its distance on the plate and after stepping off.
+    int32_t nHandPhase = -1, nHandAt = -1, nHandOffAt = -1;
+    bool bHandBefore = true, bHandHeld = false, bHandStill = false, bHandSaved = false;
+    float fHandOn = -1.0f, fHandOff = -1.0f;
+    const fs::path keepHand = fs::current_path() / "ShowcaseHandCamera.png";
+    // The lift: the phase's start, the frames the player stood on its instance, his lowest and highest feet
+    // there.
+    int32_t nLiftPhase = -1, nOnLift = 0;
+    float fLiftLow = 1e9f, fLiftHigh = -1e9f;
+    bool bLiftPlaced = false, bLiftSaved = false;
+    const fs::path keepLift = fs::current_path() / "ShowcaseLift.png";
+    // The rope's bone heights (post, then the five spring bones) when the lift phase ends; -1 unread.
+    float afRope[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t nRopeChains = -1;
     SFramePatch swampWater, swampWater2, swampDry, besideSwamp;
     SShowcaseSound fishZoneSound;
     SShowcaseLamp lamp;
@@ -322,6 +423,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             const CCollision_Pathfinding* pPath = CCollision_Pathfinding::GetFirst();
             bPathCollisionHidden = pPath && pPath->IsHidden();
             propAtStart = LookAtShowcaseProp();
+            obstacle = LookAtShowcaseObstacle();
             lamp = LookAtShowcaseLamp();
             const auto* pPhysics =
                 dynamic_cast<const MorvaEngine::CPhysicsEngineImpl*>(MorvaEngine::CPhysicsEngine::GetInstance());
@@ -361,6 +463,12 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             pPlayer->TeleportTo(SVec3(pFire->m_vPosition.x - kShowcaseStandOff, pFire->m_vPosition.y, pFire->m_vPosition.z));
             const float aToFire[3] = {1.0f, 0.0f, 0.0f};
             pPlayer->SetDirection(aToFire);
+        }
+        if (nInPlay == kShowcaseEquipAt + 1)
+        {
+            nTriggers = GetActiveTriggerCount();
+            nTriggerAtFire = FindTriggerAt(pPlayer->m_vPosition);
+            bInTriggerAtFire = IsInTrigger(pPlayer->m_vPosition, nTriggerId);
         }
         if (nInPlay == kShowcasePressAt - 1 && pDisplay && pDisplay->m_pSwapChain)
             nWarmBefore = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
@@ -413,12 +521,93 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             input.m_backend.Key(kShowcaseUseScan, true);
         if (nHerbPhase >= 0 && nInPlay == nHerbPhase + kShowcaseHerbRelease)
             input.m_backend.Key(kShowcaseUseScan, false);
-        if (nHerbPhase >= 0 && (pPlayer->GetPickedHerbCount() > 0 || nInPlay >= nHerbPhase + kShowcaseHerbWait))
+        if (nHerbPhase >= 0 && nQuestPhase < 0 &&
+            (pPlayer->GetPickedHerbCount() > 0 || nInPlay >= nHerbPhase + kShowcaseHerbWait))
         {
             nHerbsPicked = pPlayer->GetPickedHerbCount();
             nHerbType = pPlayer->GetPickedHerbType();
             bHerbSaved = pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseHerb.png");
-            game.RequestQuit();
+            // Standing by the herb: in the trigger. The showcase's quest to the tracker.
+            nTriggerAtHerb = FindTriggerAt(pPlayer->m_vPosition);
+            bInTriggerAtHerb = IsInTrigger(pPlayer->m_vPosition, nTriggerId);
+            nQuestPhase = nInPlay;
+            if (CGameEntity_QuestTracker* pTracker = ShowcaseTracker())
+            {
+                questBefore = pTracker->GetTracker()->GetShownState();
+                int32_t nQuestId = int32_t(HashStringId(kShowcaseQuest));
+                pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));
+            }
+        }
+        if (nQuestPhase >= 0 && nInPlay > nQuestPhase)
+        {
+            const CGameEntity_QuestTracker* pTracker = ShowcaseTracker();
+            if (pTracker)
+                questAfter = pTracker->GetTracker()->GetShownState();
+            if ((pTracker && questAfter.aObjectives[0].nState == e_ObjectiveDone) ||
+                nInPlay >= nQuestPhase + kShowcaseQuestWait)
+            {
+                nDoneAfter = nInPlay - nQuestPhase;
+                bTriggerSaved =
+                    pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseTrigger.png");
+                // Onto the lift, from above it.
+                nLiftPhase = nInPlay;
+                pPlayer->TeleportTo(SVec3(kShowcaseLiftDrop[0], kShowcaseLiftDrop[1], kShowcaseLiftDrop[2]));
+                nQuestPhase = 1 << 30; // done
+            }
+        }
+        CInstance_Game* pCart = nHandPhase >= 0 ? ShowcaseObject(kShowcasePropSlot) : nullptr;
+        if (nHandPhase >= 0 && nInPlay > nHandPhase && pCart)
+        {
+            if (nHandAt < 0 && ShowcaseHandHeld())
+                nHandAt = nInPlay;
+            if (nHandAt < 0 && nInPlay >= nHandPhase + kShowcaseHandGiveUp)
+                game.RequestQuit();
+            if (nHandAt >= 0 && nInPlay == nHandAt + kShowcaseHandSettle)
+            {
+                bHandHeld = ShowcaseHandHeld();
+                fHandOn = ShowcaseEyeDistance(pCart->m_vPosition);
+                bHandSaved =
+                    pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseHandCamera.png");
+                // Off the plate, away from the cart.
+                pPlayer->TeleportTo(SVec3(kShowcasePlate[0] - 300.0f, 0.0f, kShowcasePlate[2]));
+                nHandOffAt = nInPlay;
+            }
+            if (nHandOffAt >= 0 && nInPlay == nHandOffAt + kShowcaseHandOffSettle)
+            {
+                bHandStill = ShowcaseHandHeld();
+                fHandOff = ShowcaseEyeDistance(pCart->m_vPosition);
+                game.RequestQuit();
+            }
+        }
+        if (nLiftPhase >= 0 && nInPlay > nLiftPhase && nInPlay <= nLiftPhase + kShowcaseLiftFrames)
+        {
+            const CLevelPlacedMeshes* pPlaced = CLevelPlacedMeshes::Get();
+            const CMorvaInstance* pLift = pPlaced ? pPlaced->GetAt(1) : nullptr;
+            bLiftPlaced = pLift != nullptr;
+            if (pLift && pPlayer->GetContactRecord().m_pInstance == pLift)
+            {
+                ++nOnLift;
+                fLiftLow = std::min(fLiftLow, pPlayer->m_vPosition.y);
+                if (pPlayer->m_vPosition.y > fLiftHigh)
+                {
+                    fLiftHigh = pPlayer->m_vPosition.y;
+                    bLiftSaved = pDisplay && pDisplay->m_pSwapChain &&
+                                 pDisplay->m_pSwapChain->SaveFramePng("ShowcaseLift.png");
+                }
+            }
+            if (nInPlay == nLiftPhase + kShowcaseLiftFrames)
+            {
+                if (CMorvaInstance* pRope = pPlaced ? pPlaced->GetAt(2) : nullptr)
+                {
+                    nRopeChains = pRope->HasSpringChains() ? pRope->GetSpringChains()->GetChainCount() : 0;
+                    for (int32_t b = 0; b < 6 && pRope->m_pBoneMatrices && b < pRope->m_nMatrixCount; ++b)
+                        afRope[b] = pRope->m_pBoneMatrices[size_t(b) * 12 + 7] - pRope->m_vPosition.y;
+                }
+                // Onto the plate.
+                nHandPhase = nInPlay;
+                bHandBefore = ShowcaseHandHeld();
+                pPlayer->TeleportTo(SVec3(kShowcasePlate[0], kShowcasePlate[1], kShowcasePlate[2]));
+            }
         }
         if (nInPlay >= kShowcaseGiveUpAt)
             game.RequestQuit();
@@ -431,6 +620,10 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
               propAtEnd.sPropClass.c_str(), int(propAtStart.bModel), int(propAtStart.bBodies), double(propAtStart.fLife),
               double(propAtEnd.fFromSpot), propAtEnd.sFollowerClass.c_str(), double(propAtEnd.fFollowerOff));
     LogPrintf("ShowcaseRun: herbs picked %d, type %d\n", nHerbsPicked, nHerbType);
+    LogPrintf("ShowcaseRun: %d active triggers; by the fire in %08x (%d), by the herb in %08x (%d); quest %08x "
+              "objective %d after %d frames\n",
+              nTriggers, unsigned(nTriggerAtFire), int(bInTriggerAtFire), unsigned(nTriggerAtHerb),
+              int(bInTriggerAtHerb), unsigned(questAfter.nQuestId), questAfter.aObjectives[0].nState, nDoneAfter);
     LogPrintf("ShowcaseRun: spawn (%.0f, %.0f, %.0f), fire lit at %d, released at %d, lit %.2f then %.2f, shown %.2f, "
               "%d stream sprites after, warm pixels %d then %d\n",
               double(aSpawn[0]), double(aSpawn[1]), double(aSpawn[2]), nLitAt, nReleasedAt, double(fLitBefore),
@@ -465,6 +658,16 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(propAtStart.bBodies) << "the prop's bodies are built from its model";
     EXPECT_TRUE(propAtStart.bHandle) << "the prop's model has the handle the script names";
     EXPECT_FLOAT_EQ(propAtStart.fLife, kShowcasePropLife);
+    EXPECT_TRUE(propAtStart.bBrokenModel) << "the prop's broken model is loaded from the script's second path";
+    EXPECT_TRUE(propAtStart.bBrokenHidden) << "the broken model is hidden while the prop stands";
+    EXPECT_TRUE(propAtStart.bDebris) << "the debris bodies are built from the broken model";
+    // The obstacle: typed, its model loaded from the script's path, hidden and not blocking until it stands.
+    EXPECT_EQ(obstacle.sClass, "CObstacle");
+    EXPECT_TRUE(obstacle.bModel) << "the obstacle's model is loaded from the script's path";
+    EXPECT_TRUE(obstacle.bHidden);
+    EXPECT_FALSE(obstacle.bActive);
+    EXPECT_GE(obstacle.fFromSpot, 0.0f);
+    EXPECT_LT(obstacle.fFromSpot, 1.0f) << "the obstacle stands where the level puts it";
     EXPECT_GE(propAtStart.fFollowerOff, 0.0f);
     EXPECT_LT(propAtStart.fFollowerOff, 1.0f) << "the follower is on the handle";
     EXPECT_GT(propAtStart.fFollowerToProp, 50.0f) << "the handle is not the prop's own place";
@@ -523,5 +726,50 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(bHerbSaved);
     if (bHerbSaved)
         fs::copy_file(root / "Bin/ShowcaseHerb.png", keepHerb, fs::copy_options::overwrite_existing);
+    LogPrintf("ShowcaseRun: hand-held rig before the plate %d, on it at %d (held %d, %.1f from the cart), off it "
+              "(held %d, %.1f)\n",
+              int(bHandBefore), nHandAt - nHandPhase, int(bHandHeld), double(fHandOn), int(bHandStill), double(fHandOff));
+    LogPrintf("ShowcaseRun: lift placed %d, player on it %d frames, feet from %.1f to %.1f\n", int(bLiftPlaced),
+              nOnLift, double(fLiftLow), double(fLiftHigh));
+    LogPrintf("ShowcaseRun: rope chains %d, bone heights %.1f %.1f %.1f %.1f %.1f %.1f\n", nRopeChains,
+              double(afRope[0]), double(afRope[1]), double(afRope[2]), double(afRope[3]), double(afRope[4]),
+              double(afRope[5]));
+    // The level's trigger and the quest objective that names it.
+    EXPECT_GE(nTriggers, 1) << "the flat block's trigger is active";
+    EXPECT_FALSE(bInTriggerAtFire) << "the player by the fire stands outside the trigger";
+    EXPECT_EQ(nTriggerAtFire, 0);
+    EXPECT_TRUE(bInTriggerAtHerb) << "the player by the herb stands in the trigger";
+    EXPECT_EQ(nTriggerAtHerb, nTriggerId);
+    ASSERT_GE(nQuestPhase, 0);
+    EXPECT_NE(uint32_t(questBefore.nQuestId), HashStringId(kShowcaseQuest)) << "no quest before it is given";
+    EXPECT_EQ(uint32_t(questAfter.nQuestId), HashStringId(kShowcaseQuest));
+    EXPECT_EQ(questAfter.aObjectives[0].nState, e_ObjectiveDone) << "the tracker finds the player in the trigger";
+    EXPECT_TRUE(bTriggerSaved);
+    if (bTriggerSaved)
+        fs::copy_file(root / "Bin/ShowcaseTrigger.png", keepTrigger, fs::copy_options::overwrite_existing);
+    // The plate's hand-held rig behind the cart.
+    ASSERT_GE(nHandPhase, 0);
+    EXPECT_FALSE(bHandBefore) << "the game camera's own view before the plate";
+    ASSERT_GE(nHandAt, 0) << "the plate's script hands the view to the hand-held rig";
+    EXPECT_TRUE(bHandHeld);
+    EXPECT_NEAR(fHandOn, 300.0f, 15.0f) << "the plate's distance";
+    EXPECT_TRUE(bHandStill) << "no command gives the view back";
+    EXPECT_NEAR(fHandOff, 400.0f, 15.0f) << "stepping off restores the rig's saved distance";
+    EXPECT_TRUE(bHandSaved);
+    if (bHandSaved)
+        fs::copy_file(root / "Bin/ShowcaseHandCamera.png", keepHand, fs::copy_options::overwrite_existing);
+    // The lift carries the player standing on it.
+    ASSERT_GE(nLiftPhase, 0);
+    EXPECT_TRUE(bLiftPlaced) << "the level's placed-mesh file places the lift";
+    EXPECT_GT(nOnLift, kShowcaseLiftFrames / 2) << "the player stands on the lift's instance";
+    EXPECT_GT(fLiftHigh - fLiftLow, 80.0f) << "the lift carries him up and down";
+    EXPECT_TRUE(bLiftSaved);
+    // The rope hangs: its first spring bone stays on the post's top, the last falls well below it.
+    EXPECT_EQ(nRopeChains, 1) << "the rope's spring bones make one chain";
+    EXPECT_NEAR(afRope[1], 150.0f, 1.0f) << "the chain's first bone is pinned to the post's top";
+    EXPECT_LT(afRope[5], 150.0f - 60.0f) << "the rope's end hangs below the post's top";
+    EXPECT_GT(afRope[5], 150.0f - 4 * 30.0f - 1.0f) << "no further than the rope's length";
+    if (bLiftSaved)
+        fs::copy_file(root / "Bin/ShowcaseLift.png", keepLift, fs::copy_options::overwrite_existing);
 }
 } // namespace

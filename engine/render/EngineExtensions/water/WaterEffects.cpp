@@ -29,7 +29,7 @@ CPixelShaderSlot s_psWaterMask{EShaderFile::eWater, "WaterMask"};
 constexpr int32_t kDeformSize = 512;
 constexpr int32_t kEnvMap = 82, kOverwriteMask = 118, kSecondColour = 119;
 
-bool s_bFailed = false; // drawing thread; set once, for the run
+bool s_bFailed = false; // drawing thread; set once, for the renderer's run (until its shaders are released)
 RenderTargetPoolEntry* s_pColourTarget = nullptr;
 RenderTargetPoolEntry* s_pDepthTarget = nullptr;
 
@@ -203,7 +203,7 @@ bool IsWaterEffectDisabled()
     return s_bFailed;
 }
 
-void ResetWaterEffectForTests()
+void ClearWaterEffectFailure()
 {
     s_bFailed = false;
 }

@@ -3,9 +3,11 @@
 // targets into which the water deformation layer is drawn. The frame's depth and composite targets come
 // from the screen effects' published frame targets.
 //
-// The water effect gives up for the rest of the run once its shaders failed to bind (it then answers 0 at
-// once and its chain draws with the default effect). Drawing thread; the targets are taken on the main
-// thread while the level's frame targets are made and released at level close.
+// The water effect gives up for the rest of the renderer's run once its shaders failed to bind (it then
+// answers 0 at once and its chain draws with the default effect). The run ends with the renderer's
+// shutdown, which releases the shaders: the next start loads them again and the water tries them again.
+// Drawing thread; the targets are taken on the main thread while the level's frame targets are made and
+// released at level close.
 #include <cstdint>
 
 #include "engine/render/effects/EffectFramework.h"
@@ -30,4 +32,5 @@ void ReleaseWaterDeformationTargets();
 // first component is below 0.
 void ComputeWaterColour(const RenderRecord* pItem, int32_t nSubMesh, float* pOut4);
 bool IsWaterEffectDisabled();
-void ResetWaterEffectForTests();
+// The renderer's shutdown (its shaders released): the failure is forgotten.
+void ClearWaterEffectFailure();

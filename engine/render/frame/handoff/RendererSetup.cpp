@@ -10,6 +10,7 @@
 #include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/EngineExtensions/EffectInstall.h"
+#include "engine/render/EngineExtensions/water/WaterEffects.h"
 #include "engine/render/EngineExtensions/Rookfield/LitMaterials.h"
 #include "engine/render/frame/handoff/FrameHandoff.h"
 #include "engine/render/frame/passes/FramePasses.h"
@@ -245,8 +246,10 @@ void ShutdownRendererServices()
     GetDebugMenu().DestroyTexture();
     ReleaseEffectLibraryPresets();
     // The shaders' records live in the main arena, which the engine's shutdown gives back: their device
-    // objects are released first, and the handles emptied so that a later start loads them again.
+    // objects are released first, and the handles emptied so that a later start loads them again. A water
+    // effect that failed to bind this run's shaders tries the next run's again.
     ReleaseRegisteredShaders();
+    ClearWaterEffectFailure();
     CKelvarRasterizer::Destroy();
     // The banks' textures went before (the shell unloads them): none is made on this device any more.
     RemoveResourceTextureUploader();

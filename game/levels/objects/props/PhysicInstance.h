@@ -120,6 +120,9 @@ public:
     static void SetPhysicsAuthority(FPhysicsAuthority pfn);
 
     bool IsBroken() const { return m_bBroken; }
+    // The broken model (message 380; null until one is loaded) and the debris bodies built from it.
+    const CMorvaInstance* GetBrokenModel() const { return m_pBrokenModel; }
+    const MorvaEngine::CPhysicsMeshData* GetDebrisSet() const { return m_pDebrisSet; }
     float GetLife() const { return m_fLife; }
     float GetMaxLife() const { return m_fMaxLife; }
     int32_t GetDamageStage() const { return m_nDamageStage; }

@@ -7,6 +7,7 @@
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "tests/engine/render/EffectWorldTestInputs.h"
 #include "engine/render/EngineExtensions/water/WaterEffects.h"
+#include "engine/render/frame/handoff/RendererSetup.h"
 #include "engine/render/frame/passes/RenderTargetPool.h"
 
 #include <memory>
@@ -29,14 +30,14 @@ protected:
         EffectFixture::SetUp();
         InstallWorldAndInterfaceEffects();
         ASSERT_TRUE(CreateEffectLibraryPresets());
-        ResetWaterEffectForTests();
+        ClearWaterEffectFailure();
         MakeMesh(1);
     }
     void TearDown() override
     {
         RemoveWorldAndInterfaceEffects();
         SetEffectWorldInputs(nullptr);
-        ResetWaterEffectForTests();
+        ClearWaterEffectFailure();
         ReleaseEffectLibraryPresets();
         EffectFixture::TearDown();
     }
@@ -111,6 +112,23 @@ TEST_F(WaterEffectsTest, OneFailedBindingDisablesTheWaterForTheRun)
     EXPECT_EQ(-1, Run(&DrawChainWaterSwamp));
     // The mask is not affected.
     EXPECT_EQ(1, Run(&DrawWaterMask));
+}
+
+// Each game run in a process starts its renderer afresh: a run whose shaders were missing leaves no failure
+// behind for the next run, whose water binds its shaders and draws.
+TEST_F(WaterEffectsTest, TheRenderersShutdownEndsTheFailureSoTheNextRunDrawsTheWater)
+{
+    ASSERT_EQ(0, Run(&DrawWaterSwamp)); // the first run: no water shaders
+    ASSERT_TRUE(IsWaterEffectDisabled());
+    ShutdownRendererServices();
+    EXPECT_FALSE(IsWaterEffectDisabled());
+
+    // The next run: its presets and its shaders are there.
+    ASSERT_TRUE(CreateEffectLibraryPresets());
+    StubWater();
+    EXPECT_EQ(1, Run(&DrawChainWaterSwamp));
+    EXPECT_EQ(Vs("WaterSwamp"), BoundVs());
+    EXPECT_EQ(1, Run(&DrawWaterSwamp));
 }
 
 TEST_F(WaterEffectsTest, DeformationTargetsComeFromThePool)

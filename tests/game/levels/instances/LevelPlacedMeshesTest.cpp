@@ -21,6 +21,7 @@ TEST(LevelPlacedMeshes, WhatTheWriterWritesReadsBack)
     plate.aPosition[0] = -1450.0f, plate.aPosition[1] = 2.5f, plate.aPosition[2] = -900.0f;
     plate.fTurnDegrees = 90.0f;
     plate.aNodeScripts = {-1, 0, 7};
+    plate.sAnimation = "Objects/Plate/Plate.anim";
     SPlacedMesh bare;
     bare.sMesh = "Objects/Crate/crate.cmh";
     const std::string sPath = folder.File("save.msv");
@@ -33,8 +34,10 @@ TEST(LevelPlacedMeshes, WhatTheWriterWritesReadsBack)
         EXPECT_FLOAT_EQ(read[0].aPosition[i], plate.aPosition[i]);
     EXPECT_FLOAT_EQ(read[0].fTurnDegrees, 90.0f);
     EXPECT_EQ(read[0].aNodeScripts, plate.aNodeScripts);
+    EXPECT_EQ(read[0].sAnimation, plate.sAnimation);
     EXPECT_EQ(read[1].sMesh, bare.sMesh);
     EXPECT_TRUE(read[1].aNodeScripts.empty());
+    EXPECT_TRUE(read[1].sAnimation.empty()) << "a mesh without an animation stands still";
 }
 
 TEST(LevelPlacedMeshes, LinesThatDoNotReadAreLoggedAndSkippedAndTheOthersLoad)
@@ -50,6 +53,9 @@ TEST(LevelPlacedMeshes, LinesThatDoNotReadAreLoggedAndSkippedAndTheOthersLoad)
         "Objects/a.cmh 1 2 3 0 1 -7",     // an id below -1
         "Objects/a.cmh x 2 3 0 0",        // not a number
         "Objects/a.cmh nan 2 3 0 0",      // not finite
+        "Objects/a.cmh 1 2 3 0 1 0 anim", // an animation without its path
+        "Objects/a.cmh 1 2 3 0 1 0 anim a.anim more", // something after it
+        "Objects/a.cmh 1 2 3 0 1 0 loop a.anim",      // another key
     };
     {
         std::ofstream file(sPath, std::ios::binary);
@@ -57,14 +63,16 @@ TEST(LevelPlacedMeshes, LinesThatDoNotReadAreLoggedAndSkippedAndTheOthersLoad)
         for (const char* szLine : aBad)
             file << szLine << "\n";
         file << "Objects/good.cmh 10 0 20 45 1 3\n";
+        file << "Objects/lift.cmh 0 0 0 0 1 -1 anim Objects/lift.anim\n";
     }
     std::vector<SPlacedMesh> read;
     bool bRead = false;
     const std::string sLog = testsupport::CaptureLog([&] { bRead = ReadPlacedMeshes(sPath.c_str(), &read); });
     ASSERT_TRUE(bRead);
-    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].sMesh, "Objects/good.cmh");
     EXPECT_EQ(read[0].aNodeScripts, std::vector<int32_t>{3});
+    EXPECT_EQ(read[1].sAnimation, "Objects/lift.anim");
     for (int nLine = 3; nLine < 3 + int(std::size(aBad)); ++nLine)
         EXPECT_NE(sLog.find("line " + std::to_string(nLine) + " does not read"), std::string::npos) << nLine;
 }
