@@ -5,9 +5,11 @@
 #include "engine/foundation/threads/Thread.h"
 #include "platform/process/CallTrace.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 // [SECTION] console
 // [SECTION] entries and modes
@@ -182,6 +184,49 @@ void CDebugMenu::RemoveToggle(const int32_t* pVariable)
     for (int32_t i = nKept; i < m_nIntegerCount; ++i)
         m_aIntegers[i] = SIntegerEntry{};
     m_nIntegerCount = nKept;
+    const int32_t nTotal = m_nIntegerCount + m_nFloatCount;
+    if (m_nSelected >= nTotal)
+        m_nSelected = nTotal > 0 ? nTotal - 1 : 0;
+}
+
+CDebugMenu::SEntries CDebugMenu::TakeEntries()
+{
+    SEntries taken;
+    std::copy(m_aIntegers, m_aIntegers + m_nIntegerCount, taken.aIntegers);
+    std::copy(m_aFloats, m_aFloats + m_nFloatCount, taken.aFloats);
+    taken.nIntegers = m_nIntegerCount;
+    taken.nFloats = m_nFloatCount;
+    std::fill(m_aIntegers, m_aIntegers + kMaxEntries, SIntegerEntry{});
+    std::fill(m_aFloats, m_aFloats + kMaxEntries, SFloatEntry{});
+    m_nIntegerCount = m_nFloatCount = m_nSelected = 0;
+    return taken;
+}
+
+namespace
+{
+// Entries first, then the menu's own that are not among them, as far as the table goes; returns the count.
+template <typename TEntry>
+int32_t MergeEntries(const TEntry* pFirst, int32_t nFirst, TEntry* pMenu, int32_t nMenu, int32_t nMax)
+{
+    std::vector<TEntry> merged(pFirst, pFirst + std::clamp(nFirst, 0, nMax));
+    for (int32_t i = 0; i < nMenu; ++i)
+    {
+        const bool bKnown = std::any_of(merged.begin(), merged.end(), [&](const TEntry& e) {
+            return e.m_pVariable == pMenu[i].m_pVariable && std::strcmp(e.m_sLabel, pMenu[i].m_sLabel) == 0;
+        });
+        if (!bKnown && int32_t(merged.size()) < nMax)
+            merged.push_back(pMenu[i]);
+    }
+    std::fill(pMenu, pMenu + nMax, TEntry{});
+    std::copy(merged.begin(), merged.end(), pMenu);
+    return int32_t(merged.size());
+}
+} // namespace
+
+void CDebugMenu::PutBackEntries(const SEntries& saved)
+{
+    m_nIntegerCount = MergeEntries(saved.aIntegers, saved.nIntegers, m_aIntegers, m_nIntegerCount, kMaxEntries);
+    m_nFloatCount = MergeEntries(saved.aFloats, saved.nFloats, m_aFloats, m_nFloatCount, kMaxEntries);
     const int32_t nTotal = m_nIntegerCount + m_nFloatCount;
     if (m_nSelected >= nTotal)
         m_nSelected = nTotal > 0 ? nTotal - 1 : 0;

@@ -32,6 +32,28 @@ public:
         e_ModeMenu = 3,
     };
 
+    struct SIntegerEntry
+    {
+        bool m_bHexadecimal = false;
+        int32_t* m_pVariable = nullptr;
+        int32_t m_nStep = 0;
+        char m_sLabel[kLabelLength] = {};
+    };
+    struct SFloatEntry
+    {
+        float* m_pVariable = nullptr;
+        float m_fStep = 0.0f;
+        char m_sLabel[kLabelLength] = {};
+    };
+    // The registered entries, as a caller sets them aside and puts them back.
+    struct SEntries
+    {
+        SIntegerEntry aIntegers[kMaxEntries];
+        SFloatEntry aFloats[kMaxEntries];
+        int32_t nIntegers = 0;
+        int32_t nFloats = 0;
+    };
+
     CDebugMenu();
     ~CDebugMenu();
     CDebugMenu(const CDebugMenu&) = delete;
@@ -49,6 +71,11 @@ public:
     void RemoveValue(const float* pVariable);
     // The same for the integer entries of that variable.
     void RemoveToggle(const int32_t* pVariable);
+    // Sets every entry aside and empties the menu, so that what registers next finds the whole room (a run
+    // that must see its own entries); PutBackEntries then puts them in front again, followed by those
+    // registered meanwhile and still there that were not among them, as far as room goes.
+    SEntries TakeEntries();
+    void PutBackEntries(const SEntries& saved);
 
     int32_t GetMode() const { return m_nMode; }
     void SetMode(int32_t nMode);
@@ -94,20 +121,6 @@ public:
     bool GetConsoleLine(int32_t i, char* pOut, int nCapacity) const;
 
 private:
-    struct SIntegerEntry
-    {
-        bool m_bHexadecimal = false;
-        int32_t* m_pVariable = nullptr;
-        int32_t m_nStep = 0;
-        char m_sLabel[kLabelLength] = {};
-    };
-    struct SFloatEntry
-    {
-        float* m_pVariable = nullptr;
-        float m_fStep = 0.0f;
-        char m_sLabel[kLabelLength] = {};
-    };
-
     // Guarded by the console lock.
     char m_aConsole[kConsoleLines][kConsoleLineLength] = {};
     int32_t m_nConsoleCount = 0; // at most 100

@@ -118,7 +118,11 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
     });
+    // The debug menu holds 40 entries of a kind, and earlier game runs of this process left theirs in it: the
+    // vent's settings are looked for in a menu set aside for this run, which gets its entries back after it.
+    const CDebugMenu::SEntries earlierEntries = GetDebugMenu().TakeEntries();
     const int nResult = run.Play();
+    GetDebugMenu().PutBackEntries(earlierEntries);
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;

@@ -148,6 +148,37 @@ TEST(DebugMenu, RemovedValuesLeaveTheOthersInOrderAndTheSelectionInRange)
     EXPECT_EQ(pMenu->GetSelected(), 0);
 }
 
+// Set aside, the menu gives a run its whole room; put back, the earlier entries come first, then those the run
+// registered and kept, as far as the table goes; one it withdrew stays out.
+TEST(DebugMenu, EntriesSetAsideComeBackFirstWithThoseRegisteredMeanwhile)
+{
+    auto pMenu = std::make_unique<CDebugMenu>();
+    std::vector<float> aEarlier(38);
+    for (float& f : aEarlier)
+        pMenu->AddValue(&f, "earlier", 1.0f);
+    int32_t nToggle = 0;
+    pMenu->AddToggle(&nToggle, "toggle", 1, false);
+    const CDebugMenu::SEntries saved = pMenu->TakeEntries();
+    EXPECT_EQ(pMenu->GetFloatCount(), 0);
+    EXPECT_EQ(pMenu->GetIntegerCount(), 0);
+    float fKept = 5.0f, fGone = 6.0f, fLate = 7.0f;
+    pMenu->AddValue(&fGone, "gone", 1.0f);
+    pMenu->AddValue(&fKept, "kept", 1.0f);
+    pMenu->AddValue(&aEarlier[0], "earlier", 1.0f); // registered again: one entry when put back
+    pMenu->AddValue(&fLate, "late", 1.0f);
+    pMenu->AddToggle(&nToggle, "toggle", 1, false);
+    pMenu->RemoveValue(&fGone);
+    pMenu->PutBackEntries(saved);
+    EXPECT_EQ(pMenu->GetIntegerCount(), 1);
+    ASSERT_EQ(pMenu->GetFloatCount(), 40);
+    pMenu->SetMode(CDebugMenu::e_ModeMenu);
+    const std::vector<std::string> lines = Lines(*pMenu);
+    ASSERT_EQ(lines.size(), 41u);
+    EXPECT_EQ(lines[1], "earlier : 0.000000");
+    EXPECT_EQ(lines[39], "kept : 5.000000");
+    EXPECT_EQ(lines[40], "late : 7.000000");
+}
+
 TEST(DebugMenu, FullTablesRefuseAndLabelsAreCut)
 {
     auto pMenu = std::make_unique<CDebugMenu>();
