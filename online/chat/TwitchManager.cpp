@@ -47,6 +47,15 @@ CTwitchManager::CTwitchManager()
 CTwitchManager::~CTwitchManager()
 {
     m_pBot->RemoveAction(m_pDebugCommands.get());
+    ClearPolls();
+}
+
+void CTwitchManager::ClearPolls()
+{
+    // A running poll is linked in the bot's list: it leaves the list before the pool frees it.
+    for (int32_t i = 0; i < m_pPool->Count(); ++i)
+        m_pBot->RemoveAction(m_pPool->Get(i));
+    m_pPool->Clear();
 }
 
 CTwitchManager& CTwitchManager::Get()
@@ -64,7 +73,7 @@ void CTwitchManager::SetChatServer(const char* pHost, uint16_t nPort)
 bool CTwitchManager::LoadPolls()
 {
     std::string text;
-    m_pPool->Clear();
+    ClearPolls();
     if (!GetTwitchShell().ReadPollFile(&text))
     {
         LogPrintf("%s cannot be read: no chat polls, the chat bot idles\n", CIRCActionPool::kFileName);

@@ -72,6 +72,8 @@ public:
     static bool IsCountdownDue(float fTimer, float fLast, float fInterval);
 
 private:
+    // Unlinks the pool's polls from the bot, then frees them (a reload, the end).
+    void ClearPolls();
     void ConnectChat();
     void Schedule(float fSeconds);
     void DrawPolls(float fSeconds);

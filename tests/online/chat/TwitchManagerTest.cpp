@@ -227,6 +227,11 @@ TEST_F(TwitchManagerTest, AShortIntervalStillWaitsFiveSecondsAndConnectingTwiceI
         EXPECT_EQ(manager.GetBot().CountRunning(CIRCAction::ECategory::Schedule), 1);
         // Notices at once (2 s left) and a second later (1 s left), none once the interval has passed.
         EXPECT_EQ(m_Shell.notices, (std::vector<int32_t>{2, 1}));
+        // Polls read again while one runs: the running one leaves the bot before it is freed (the bot's
+        // list never holds a freed poll, here or when the manager goes with a poll running).
+        ASSERT_TRUE(manager.LoadPolls());
+        EXPECT_EQ(manager.GetBot().CountRunning(CIRCAction::ECategory::Schedule), 0);
+        manager.Update(0.25f);
         manager.Disconnect();
     });
     EXPECT_NE(log.find("Twitch: poll horde starts"), std::string::npos) << log;
