@@ -87,24 +87,7 @@ bool CampScript(CScriptProgramData& out)
 // The plate: a drawn slab of the crate's material and its hull, the polygon collision script volume.
 CMeshFileWriter PlateMesh(bool bSwapped)
 {
-    const float h = kCampPlateHalf, y = kCampPlateHeight / 2;
-    const float c[3] = {0.0f, y, 0.0f}, e[3] = {h, y, h};
-    CMeshFileWriter w;
-    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
-    w.NodeNames({"plate"}, {-1});
-    w.BoneNames({"plate"});
-    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
-    w.MaterialPaths({{"crate", kCrateFolder}});
-    w.SubMesh(MeshSamples::QuadSubMesh(MeshSamples::BoxQuads(c, e), 0, 2.0f * h, 1.0f, bSwapped));
-    std::vector<MeshSamples::SVertex> corners;
-    for (const float* k : MeshSamples::kBoxCorners)
-        corners.push_back({c[0] + k[0] * e[0], c[1] + k[1] * e[1], c[2] + k[2] * e[2]});
-    std::vector<MeshSamples::SQuad> faces;
-    for (const uint16_t* f : MeshSamples::kBoxFaces)
-        faces.push_back({f[0], f[1], f[2], f[3]});
-    MeshSamples::AddQuadNode(w, 0, "poly_col_script_plate", corners, faces);
-    w.End();
-    return w;
+    return CrateSlabMesh("plate", kCampPlateHalf, kCampPlateHeight, "poly_col_script_plate", bSwapped);
 }
 
 bool WriteCampPlate(const std::filesystem::path& root)
@@ -135,6 +118,28 @@ bool WriteCampPlate(const std::filesystem::path& root)
     return bOk;
 }
 } // namespace
+
+CMeshFileWriter CrateSlabMesh(const char* szName, float fHalf, float fHeight, const char* szHullNode, bool bSwapped)
+{
+    const float h = fHalf, y = fHeight / 2;
+    const float c[3] = {0.0f, y, 0.0f}, e[3] = {h, y, h};
+    CMeshFileWriter w;
+    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
+    w.NodeNames({szName}, {-1});
+    w.BoneNames({szName});
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+    w.MaterialPaths({{"crate", kCrateFolder}});
+    w.SubMesh(MeshSamples::QuadSubMesh(MeshSamples::BoxQuads(c, e), 0, 2.0f * h, 1.0f, bSwapped));
+    std::vector<MeshSamples::SVertex> corners;
+    for (const float* k : MeshSamples::kBoxCorners)
+        corners.push_back({c[0] + k[0] * e[0], c[1] + k[1] * e[1], c[2] + k[2] * e[2]});
+    std::vector<MeshSamples::SQuad> faces;
+    for (const uint16_t* f : MeshSamples::kBoxFaces)
+        faces.push_back({f[0], f[1], f[2], f[3]});
+    MeshSamples::AddQuadNode(w, 0, szHullNode, corners, faces);
+    w.End();
+    return w;
+}
 
 bool WriteCampWell(const std::filesystem::path& root)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render/lights/LightFile.h"
+#include "engine/scene/mesh/MeshFileWriter.h"
 #include "game/levels/instances/LevelPlacedMeshes.h"
 
 class CScriptAssembler;
@@ -61,6 +62,9 @@ inline constexpr const char* kCampPlacedMeshes = "Raids/Camp/Camp/save.msv"; // 
 inline constexpr const char* kCampPlateFolder = "ObjetCommun/Objects/Props/Plate/";
 inline constexpr const char* kCampPlateMesh = "ObjetCommun/Objects/Props/Plate/Plate.cmh";
 inline constexpr float kCampPlatePosition[3] = {-1450.0f, 0.0f, -900.0f};
+// A slab of the crate's material, fHalf on each side of its one bone along x and z, fHeight high from the
+// bone up, with its box hull as the node szHullNode (the camp's plate, the showcase's lift).
+CMeshFileWriter CrateSlabMesh(const char* szName, float fHalf, float fHeight, const char* szHullNode, bool bSwapped);
 inline constexpr float kCampPlateHalf = 60.0f;   // half its side, along x and z
 inline constexpr float kCampPlateHeight = 3.0f;  // its top above the floor
 inline constexpr uint32_t kCampPlateCollision = 0; // the script's trigger collision it names

@@ -13,6 +13,7 @@
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/mesh/MeshFileWriter.h"
 #include "tools/mesh_samples/MeshSamples.h"
+#include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/SampleData.h"
 
 namespace SampleData
@@ -23,24 +24,7 @@ constexpr float kLiftSampleRate = 10.0f; // keys a second
 
 CMeshFileWriter LiftMesh(bool bSwapped)
 {
-    const float h = kShowcaseLiftHalf, y = kShowcaseLiftThickness / 2;
-    const float c[3] = {0.0f, y, 0.0f}, e[3] = {h, y, h};
-    CMeshFileWriter w;
-    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
-    w.NodeNames({"lift"}, {-1});
-    w.BoneNames({"lift"});
-    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
-    w.MaterialPaths({{"crate", kCrateFolder}});
-    w.SubMesh(MeshSamples::QuadSubMesh(MeshSamples::BoxQuads(c, e), 0, 2.0f * h, 1.0f, bSwapped));
-    std::vector<MeshSamples::SVertex> corners;
-    for (const float* k : MeshSamples::kBoxCorners)
-        corners.push_back({c[0] + k[0] * e[0], c[1] + k[1] * e[1], c[2] + k[2] * e[2]});
-    std::vector<MeshSamples::SQuad> faces;
-    for (const uint16_t* f : MeshSamples::kBoxFaces)
-        faces.push_back({f[0], f[1], f[2], f[3]});
-    MeshSamples::AddQuadNode(w, 0, "col_lift", corners, faces);
-    w.End();
-    return w;
+    return CrateSlabMesh("lift", kShowcaseLiftHalf, kShowcaseLiftThickness, "col_lift", bSwapped);
 }
 
 // The bone rises and falls once per period, easing at both ends: (1 - cos) / 2 of the rise.
