@@ -29,6 +29,7 @@
 #include "game/data/quests/Conditions.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/actions/PersoActionRecords.h"
+#include "game/player/actions/PersoPlacement.h"
 #include "game/player/character/PersoStates.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
@@ -191,12 +192,10 @@ bool GameActionPressed(int32_t nPad, int32_t nAction)
 }
 
 // The map icon of the building record of that hashed id; -1 for none or no such record.
-int32_t BuildingMapIcon(const CGameDataXML& data, int32_t nBuildingId)
+int32_t BuildingMapIcon(int32_t nBuildingId)
 {
-    for (int32_t r = 0; r < data.GetBuildingCount(); ++r)
-        if (const SBuildingRecord* pRecord = data.GetBuilding(r); pRecord && pRecord->nId == uint32_t(nBuildingId))
-            return pRecord->nMapIcon;
-    return -1;
+    const SBuildingRecord* pRecord = FindBuildingById(uint32_t(nBuildingId));
+    return pRecord ? pRecord->nMapIcon : -1;
 }
 
 // The camp's buildings that show, each at the place its draw half gives, with its record's map icon; then the
@@ -220,7 +219,7 @@ int32_t GameBuildingIcons(CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity)
         pBuilding->SendDrawMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
         if (!info.bFlag)
             continue;
-        const int32_t nIcon = BuildingMapIcon(*pData, info.nBuildingId);
+        const int32_t nIcon = BuildingMapIcon(info.nBuildingId);
         if (nIcon < 0)
             continue;
         std::copy(info.aPosition, info.aPosition + 3, pOut[n].afPosition);
@@ -231,7 +230,7 @@ int32_t GameBuildingIcons(CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity)
     if (pPlayer && n < nCapacity && pPlayer->GetActionState() == e_PersoState_PlaceBuilding)
     {
         const SPersoPlacement& carried = pPlayer->GetPlacement();
-        const int32_t nIcon = BuildingMapIcon(*pData, carried.nBuildingId);
+        const int32_t nIcon = BuildingMapIcon(carried.nBuildingId);
         if (nIcon >= 0)
         {
             pOut[n].afPosition[0] = carried.vGhost.x;
