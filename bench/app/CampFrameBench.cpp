@@ -7,6 +7,9 @@
 // thread's frame of the one before with its present. Game time moves by a fixed step a frame, so each
 // device plays the same frames whatever its speed. Wall time: the frame is drawn on other threads. No goal
 // ratio: the two figures let later work follow the devices. Needs ROOKFIELD_TEST_DATA (the data folder).
+// A third run breaks the OpenGL frame down by pass: the device waits for the driver at each pass's start
+// and end and reports each pass's wall time (a counter a pass, milliseconds a frame, and a table on
+// stderr); the waits keep the driver from overlapping passes, so that frame is longer than the plain one.
 #include "app/MainGame.h"
 #include "app/frame/FrameTimeSource.h"
 #include "app/session/PlayerOptions.h"
@@ -20,9 +23,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -33,6 +43,7 @@ constexpr double kSettleStep = 0.1;        // seconds of game time a settling fr
 constexpr double kPlayStep = 1.0 / 30.0;   // seconds of game time a timed frame
 constexpr uint32_t kGiveUpFrame = 3000;    // the camp never came into play by then
 constexpr int64_t kTimedFrames = 30;
+constexpr int64_t kPassFrames = 10;        // frames of the breakdown by pass
 
 // Game time moving by a step at each read, the step changed between frames.
 class CBenchFrameClock final : public IFrameTimeSource
@@ -66,7 +77,39 @@ bool LayOutRun(const std::filesystem::path& root, const char* szData)
     return WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings);
 }
 
-void RunCampFrames(benchmark::State& state, const char* szDevice)
+// The device's pass times summed by pass over the timed frames (reported on the device's context thread).
+class CPassTimes
+{
+public:
+    static void OnPass(void* pUser, const char* sLabels, double fSeconds)
+    {
+        auto* p = static_cast<CPassTimes*>(pUser);
+        if (!p->m_bCounting.load(std::memory_order_acquire))
+            return;
+        std::lock_guard<std::mutex> lock(p->m_Mutex);
+        p->m_Seconds[sLabels] += fSeconds;
+    }
+    void Start() { m_bCounting.store(true, std::memory_order_release); }
+    void Stop() { m_bCounting.store(false, std::memory_order_release); }
+    // Each pass's milliseconds a frame, the costliest first.
+    std::vector<std::pair<std::string, double>> PerFrame(int64_t nFrames) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto& [sLabels, fSeconds] : m_Seconds)
+            out.emplace_back(sLabels.empty() ? std::string("(outside passes)") : sLabels,
+                             fSeconds * 1000.0 / double(std::max<int64_t>(nFrames, 1)));
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        return out;
+    }
+
+private:
+    std::atomic<bool> m_bCounting{false};
+    mutable std::mutex m_Mutex;
+    std::map<std::string, double> m_Seconds;
+};
+
+void RunCampFrames(benchmark::State& state, const char* szDevice, CPassTimes* pPasses = nullptr)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
@@ -84,6 +127,11 @@ void RunCampFrames(benchmark::State& state, const char* szDevice)
             return;
         }
         const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
+        if (pPasses)
+        {
+            Gpu::DeviceTestHooks().m_pfnPassTimed = &CPassTimes::OnPass;
+            Gpu::DeviceTestHooks().m_pPassTimedUser = pPasses;
+        }
         SetDatedLogging(false);
         ResetNetworkLayerRecord();
         GetPlayerOptions() = SPlayerOptions{};
@@ -113,11 +161,16 @@ void RunCampFrames(benchmark::State& state, const char* szDevice)
             if (!state.KeepRunning())
             {
                 bDone = true;
+                if (pPasses)
+                    pPasses->Stop();
                 game.RequestQuit();
             }
+            else if (pPasses)
+                pPasses->Start();
         };
         nExit = GameMain(startup);
 
+        Gpu::ResetDeviceTestHooks();
         Gpu::SetDeviceChoice(nSavedChoice);
         SetDatedLogging(true);
         GetPlayerOptions() = SPlayerOptions{};
@@ -127,6 +180,16 @@ void RunCampFrames(benchmark::State& state, const char* szDevice)
         state.SkipWithError(("the camp did not play its frames (exit code " + std::to_string(nExit) + ")").c_str());
     else
         state.SetItemsProcessed(state.iterations());
+    if (pPasses && bDone)
+    {
+        std::fprintf(stderr, "The OpenGL camp frame by pass (ms a frame, %lld frames):\n",
+                     static_cast<long long>(state.iterations()));
+        for (const auto& [sPass, fMs] : pPasses->PerFrame(state.iterations()))
+        {
+            std::fprintf(stderr, "  %9.2f  %s\n", fMs, sPass.c_str());
+            state.counters[sPass] = fMs;
+        }
+    }
 }
 
 void BM_CampFrameMemoryDevice(benchmark::State& state) { RunCampFrames(state, "memory"); }
@@ -134,5 +197,12 @@ BENCHMARK(BM_CampFrameMemoryDevice)->Iterations(kTimedFrames)->Unit(benchmark::k
 
 void BM_CampFrameOpenGLDevice(benchmark::State& state) { RunCampFrames(state, "gl"); }
 BENCHMARK(BM_CampFrameOpenGLDevice)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CampFrameOpenGLDeviceByPass(benchmark::State& state)
+{
+    CPassTimes passes;
+    RunCampFrames(state, "gl", &passes);
+}
+BENCHMARK(BM_CampFrameOpenGLDeviceByPass)->Iterations(kPassFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -968,6 +968,13 @@ void CMemoryContext::BeginEvent(const char* sLabel)
     if (m_aLabels.size() <= m_nLabels)
         m_aLabels.emplace_back();
     m_aLabels[m_nLabels++].assign(sLabel ? sLabel : "");
+    PassChanged();
+}
+
+void CMemoryContext::PassChanged()
+{
+    if (IDeviceBackend* backend = Core().Backend(); backend && DeviceTestHooks().m_pfnPassTimed)
+        backend->PassChanged(LabelPath());
 }
 
 void CMemoryContext::EndEvent()
@@ -980,6 +987,7 @@ void CMemoryContext::EndEvent()
     if (m_nLabels == 0)
         return Core().Message(e_MessageWarning, "EndEvent without BeginEvent");
     --m_nLabels;
+    PassChanged();
 }
 
 } // namespace Gpu

@@ -155,6 +155,9 @@ public:
     // What the window shows, RGBA8 row after row from the top, of its drawable size; false when the
     // context is headless or the window is gone.
     virtual bool ReadWindow(std::vector<uint32_t>* pTexels, uint32_t* pWidth, uint32_t* pHeight) = 0;
+    // The immediate context's BeginEvent path changed (only while the device's passes are timed:
+    // SDeviceTestHooks::m_pfnPassTimed); the work handed over from now on belongs to sLabels.
+    virtual void PassChanged(const std::string& sLabels) = 0;
 };
 
 // ---- [SECTION] shared device core -------------------------------------------------------------------
@@ -449,6 +452,7 @@ private:
                 uint32_t instances, uint32_t startInstance);
     STraceRecord MakeTrace(uint32_t call) const;
     std::string LabelPath() const;
+    void PassChanged(); // tells a timed device's backend the new BeginEvent path
 
     uint32_t m_nKind;
     // The thread inside a call of this context (0 none) and its call depth; a second thread is refused.

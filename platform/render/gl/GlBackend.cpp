@@ -22,6 +22,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -146,6 +147,10 @@ public:
     bool DrawsIntoWindow() const override { return m_bOnWindow; }
     void ShowInWindow(CTextureMem* pBack, uint32_t syncInterval) override;
     bool ReadWindow(std::vector<uint32_t>* pTexels, uint32_t* pWidth, uint32_t* pHeight) override;
+    void PassChanged(const std::string& sLabels) override
+    {
+        m_Thread.Post([this, sLabels] { TimePass(sLabels.c_str()); });
+    }
 
 private:
     // Context thread only.
@@ -169,8 +174,29 @@ private:
             h.m_pfnContextFrameEnd(h.m_pContextFrameEndUser);
     }
 
+    // Timed passes (SDeviceTestHooks::m_pfnPassTimed): waits for the work handed over so far, reports the
+    // time since the last change under the pass open then, and opens sNext. Nothing without the hook.
+    void TimePass(const char* sNext)
+    {
+        const SDeviceTestHooks& h = DeviceTestHooks();
+        if (!h.m_pfnPassTimed)
+            return;
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        if (m_bPassTimed)
+            h.m_pfnPassTimed(h.m_pPassTimedUser, m_sPass.c_str(),
+                             std::chrono::duration<double>(now - m_PassStart).count());
+        m_sPass.assign(sNext);
+        m_PassStart = now;
+        m_bPassTimed = true;
+    }
+
     CDeviceCore* m_pCore;
     CGlThread m_Thread;
+    // Context thread: the timed pass open and when it opened.
+    std::string m_sPass;
+    std::chrono::steady_clock::time_point m_PassStart;
+    bool m_bPassTimed = false;
     GLuint m_nVao = 0, m_nDefaultSampler = 0;
     GLuint m_nZeroBuffer = 0; // bound to the constant-buffer slots a draw leaves empty
     uint32_t m_nEnabledAttributes = 0; // bit per attribute location enabled on the vertex array
@@ -624,8 +650,10 @@ bool CGlBackend::ReadTexture(CTextureMem* t, uint32_t* pOut, size_t n)
         const GLuint name = Texture(t);
         if (!name)
             return;
+        TimePass(kPassPresent);
         glGetTextureSubImage(name, 0, 0, 0, 0, GLsizei(d.m_nWidth), GLsizei(d.m_nHeight), 1, GL_RGBA,
                              GL_UNSIGNED_BYTE, GLsizei(n * 4), pOut);
+        TimePass("");
         ok = true;
     });
     return ok;
