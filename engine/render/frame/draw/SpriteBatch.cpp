@@ -128,12 +128,23 @@ bool FillQuad(DynamicDraw* pDraw, const float (*pCorners)[2], const float (*pUv)
     const bool bMapped = pDisplay && pDisplay->m_nBackBufferWidth > 0 && pDisplay->m_nBackBufferHeight > 0;
     const float fWidth = bMapped ? float(pDisplay->m_nBackBufferWidth) : 640.0f;
     const float fHeight = bMapped ? float(pDisplay->m_nBackBufferHeight) : 480.0f;
+    // A rectangle's corners all lie as far from its centre: their mapped rectangle is made once.
+    float fLastW = -1.0f, fLastH = -1.0f;
+    SVirtualRect mapped{};
     for (int i = 0; i < 4; ++i)
     {
         const float x = aVirtual[i][0], y = aVirtual[i][1];
         SVirtualRect r{cx, cy, std::fabs(cx - x), std::fabs(cy - y)};
         if (bMapped)
-            r = pDisplay->MapVirtualRect(cx, cy, r.m_fWidth, r.m_fHeight, nLayoutMode);
+        {
+            if (r.m_fWidth != fLastW || r.m_fHeight != fLastH)
+            {
+                fLastW = r.m_fWidth;
+                fLastH = r.m_fHeight;
+                mapped = pDisplay->MapVirtualRect(cx, cy, r.m_fWidth, r.m_fHeight, nLayoutMode);
+            }
+            r = mapped;
+        }
         pPositions[i * 3 + 0] = (x < cx ? r.m_fX - r.m_fWidth : r.m_fX + r.m_fWidth) / fWidth;
         pPositions[i * 3 + 1] = (y < cy ? r.m_fY - r.m_fHeight : r.m_fY + r.m_fHeight) / fHeight;
         pPositions[i * 3 + 2] = 0.0f;
