@@ -246,12 +246,12 @@ struct SDeviceTestHooks
     // show in the window), after that frame's OpenGL calls (tests count that thread's allocations by frame).
     void (*m_pfnContextFrameEnd)(void* pUser) = nullptr;
     void* m_pContextFrameEndUser = nullptr;
-    // Times the OpenGL device's work pass by pass (benchmarks break a frame down with it). When set before
-    // the device is made, each change of the immediate context's BeginEvent path, and each frame's end, has
-    // the context thread wait until the driver has done the work handed over so far and report the wall
-    // time since the previous change under the path that was open then: "" outside every pass, and
-    // kPassPresent for the presented frame's read-back. Called on the context thread. Each wait keeps the
-    // driver from overlapping one pass with the next, so the frame takes longer while timed.
+    // Times the OpenGL device's work pass by pass (benchmarks break a frame down with it). While it is set,
+    // each change of the immediate context's BeginEvent path, and each frame's end, has the context thread
+    // wait until the driver has done the work handed over so far and report the wall time since the
+    // previous change under the path that was open then: "" outside every pass, and kPassPresent for the
+    // presented frame's read-back. Called on the context thread. Each wait keeps the driver from overlapping
+    // one pass with the next. The memory device, which draws on the calling thread, reports nothing.
     void (*m_pfnPassTimed)(void* pUser, const char* sLabels, double fSeconds) = nullptr;
     void* m_pPassTimedUser = nullptr;
 };
