@@ -4,6 +4,8 @@
 #include "game/entities/presentation/CameraRig.h"
 #include "game/data/config/GameConfig.h"
 #include "app/MainGame.h"
+#include "game/levels/level/CollisionDebugDraw.h"
+#include "engine/scene/mesh/PosedCpuMesh.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -255,7 +257,12 @@ void CMainGame::HandleDebugKeys()
     }
     toggle(e_KeyF8, dbg.bPhysicsDraw);
     toggle(e_KeyF9, dbg.bPhysicsCollisions);
-    toggle(e_KeyF7, dbg.bStaticCollisions);
+    if (DebugKeyPressed(e_KeyF7))
+    {
+        // The level's collision nodes drawn over the scene, or nothing of them.
+        dbg.bStaticCollisions = !dbg.bStaticCollisions;
+        CollisionVolumeDebugValue() = dbg.bStaticCollisions ? kCpuMeshDebugCollisionValue : 0.0f;
+    }
     if (DebugKeyPressed(e_KeyY))
         m_bCheatDialogRequested = true;
     if (DebugKeyPressed(e_KeyT))

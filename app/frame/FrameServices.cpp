@@ -7,6 +7,7 @@
 #include "net/lobby/RoomEvents.h"
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
+#include "net/session/SaveSync.h"
 #include "online/account/AccountManager.h"
 #include "online/http/HttpClient.h"
 #include "online/http/Maintenance.h"
@@ -44,6 +45,7 @@ constexpr SFrameService kFrameServices[] = {
     {e_FrameServicesUpdateBegin, [](float) { InstallEffectWorldFeed(); }},
     {e_FrameServicesAfterState, [](float) { CAccountManager::Get().Update(); }},
     {e_FrameServicesAfterState, [](float) { Network::GetLocalConnection().Update(); }},
+    {e_FrameServicesAfterState, [](float) { Network::CSaveSync::Get().Update(); }},
     {e_FrameServicesAfterState, [](float fSeconds) { CStatsSteam::Get().Update(fSeconds); }},
     {e_FrameServicesAfterState, [](float fSeconds) { CMaintenance::Get().Update(fSeconds); }},
     {e_FrameServicesAfterState, &StepRankBoards},

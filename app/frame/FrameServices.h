@@ -10,16 +10,17 @@
 //       3 the effects' world inputs (the day-and-night cycle, the game clock, the players' lamps)
 //   e_FrameServicesAfterState   CMainGame::Frame, step 7, after the game state
 //       4 the account manager          5 the local connection (receive and send)
-//       6 the Steam stats              7 the maintenance notices
-//       8 the rank boards (when Steam's are available)
-//       9 the HTTP clients (saves, stats, Twitch)
-//       10 the network notices          11 the network game (the match-making room's events)
-//       12 the warnings                13 the Twitch chat
+//       6 the save transfer between peers (its chunks and its progress line)
+//       7 the Steam stats              8 the maintenance notices
+//       9 the rank boards (when Steam's are available)
+//       10 the HTTP clients (saves, stats, Twitch)
+//       11 the network notices          12 the network game (the match-making room's events)
+//       13 the warnings                14 the Twitch chat
 //   e_FrameServicesAfterFrame   the main loop (app/startup/GameMain.cpp), after the frame, its test hook and
 //                               its close checks; not after the frame that quits the game
-//       14 the Steam callbacks         15 the save service
-//       16 the network rights' requests
-//       17 the lobby controller        18 the network tick (object table, write and read passes)
+//       15 the Steam callbacks         16 the save service
+//       17 the network rights' requests
+//       18 the lobby controller        19 the network tick (object table, write and read passes)
 //
 // While a level loads the frame loop stands still and the loading-screen thread steps some of these on its
 // own turns (app/level/LoadingScreenThread.cpp). Main thread.

@@ -10,6 +10,7 @@
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/entities/session/LevelStartState.h"
 #include "app/debug/CheatKeys.h"
+#include "app/debug/DebugAnimViewer.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/sound/DialoguePlayer.h"
 #include "game/entities/hits/HitQueue.h"
@@ -108,9 +109,11 @@ void CMainGame::Update()
     // 2: the level editor's start of frame, before and after the game-state update.
     if (m_pLevelEditor)
         m_pLevelEditor->BeginFrame();
-    // 3: the level's update; the animation viewer (update mode 1) has none.
+    // 3: the level's update, or in its place the animation viewer's frame (update mode 1).
     if (m_nUpdateMode == 0)
         UpdateGame();
+    else if (m_nUpdateMode == 1)
+        GetAnimViewer().Frame(m_pClock->m_fFrameTime);
     if (m_pLevelEditor)
         m_pLevelEditor->BeginFrame();
     // 4: the level object: the navigation mesh, then the grid's cells; with the level editor, its frame
@@ -424,7 +427,7 @@ void CMainGame::UpdateSoundListeners(float fSeconds)
             continue;
         std::copy_n(listener + 9, 3, pListener->m_vPosition);
         pListener->m_bPresentNext = true;
-        m_pSoundManager->SetListenerOrientation(listener);
+        m_pSoundManager->SetListenerOrientation(slot, listener);
     }
     if (m_nFrameFlags.load() & e_FramePaused)
         return;

@@ -822,6 +822,8 @@ void CMainGame::InitResources()
     const char* pSuffix = ".eng";
     ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);
     StringCopyBounded(m_sLanguageSuffix, sizeof(m_sLanguageSuffix), pSuffix);
+    // Thai texts place their combining signs over the glyph before them.
+    SetFontThaiMode(m_nLanguageIndex == kLanguageThai);
     // 5: the start-up loading screen shows while the language resources load; the first level load ends it
     // (a direct start's camp load too, so it opens with the start-up logos).
     {

@@ -15,6 +15,7 @@
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/media/sound/SoundManager.h"
@@ -36,6 +37,8 @@
 #include "platform/window/WindowPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/WarningManager.h"
+#include "net/session/SaveSync.h"
 #include "ThreadWait.h"
 
 #include <gtest/gtest.h>
@@ -324,7 +327,14 @@ TEST_F(MainGameFrameTest, AStepOfTheEngineClockMovesTheGameClockWithIt)
 
 TEST_F(MainGameFrameTest, InitEndsInTheMenuStateWithScreenZeroOpen)
 {
+    // The font's Thai mode follows the language the start-up chooses (English here: off).
+    struct SThaiModeOff
+    {
+        ~SThaiModeOff() { SetFontThaiMode(false); }
+    } thaiModeOff;
+    SetFontThaiMode(true);
     CMainGame& game = MakeGame(true);
+    EXPECT_FALSE(IsFontThaiMode()) << "the Thai placement of combining signs is the Thai language's only";
     EXPECT_FALSE(game.IsInitialising());
     EXPECT_EQ(game.GetState(), IMainGameValues::e_StateVideoOver) << "the title video plays over the menu level";
     EXPECT_EQ(game.GetVideoKind(), 1);
@@ -342,6 +352,26 @@ TEST_F(MainGameFrameTest, InitEndsInTheMenuStateWithScreenZeroOpen)
     EXPECT_STREQ(game.GetLanguageSuffix(), ".eng");
     m_pGame.reset();
     EXPECT_EQ(GetMenuList(), nullptr) << "the menus go with the main game";
+}
+
+// A save sent to the peers shows its progress line each frame while it is sent, and the line goes once the
+// transfer has ended.
+TEST_F(MainGameFrameTest, ASaveBeingSentShowsItsProgressLineFromTheFrame)
+{
+    CMainGame& game = MakeGame(true);
+    game.SetFrameTimeSource(&m_frames20);
+    ErrorViewer::CWarningManager& warnings = ErrorViewer::GetWarningManager();
+    Network::CSaveSync& transfer = Network::CSaveSync::Get();
+    transfer.Reset();
+    game.Frame();
+    EXPECT_EQ(warnings.IsShown(ErrorViewer::e_WarningCustom), nullptr) << "no transfer, no line";
+    transfer.StartSending();
+    game.Frame();
+    EXPECT_NE(warnings.IsShown(ErrorViewer::e_WarningCustom), nullptr) << "the frame steps the transfer";
+    transfer.Reset();
+    for (int i = 0; i < 400 && warnings.IsShown(ErrorViewer::e_WarningCustom); ++i) // 8 s at most
+        game.Frame();
+    EXPECT_EQ(warnings.IsShown(ErrorViewer::e_WarningCustom), nullptr) << "the released line fades out";
 }
 
 TEST_F(MainGameFrameTest, PlayerOptionsReachTheSoundManagerAndTheInterfaceScale)

@@ -69,6 +69,7 @@ void SetFontReferenceSize2D(float fWidth, float fHeight)
     FontInternal::g_fReferenceHeight2D = fHeight;
 }
 void SetFontThaiMode(bool bOn) { FontInternal::g_bThaiMode = bOn; }
+bool IsFontThaiMode() { return FontInternal::g_bThaiMode; }
 SBatchedTextSettings& GetBatchedTextSettings() { return s_BatchedSettings; }
 
 // ---------------------------------------------------------------------------------------------

@@ -69,6 +69,7 @@ inline float GetGlyphWidthFactor() { return FontInternal::g_fGlyphWidthFactor; }
 void SetKeepPageColours(bool bKeep);
 void SetFontReferenceSize2D(float fWidth, float fHeight);  // batched drawing, 1280 x 720
 void SetFontThaiMode(bool bOn);
+bool IsFontThaiMode();
 
 // Settings of batched drawing, changed by the menu framework.
 struct SBatchedTextSettings

@@ -585,14 +585,17 @@ SSoundListener* CSoundManager::GetListener(int i)
     return (i >= 0 && i < kSoundListenerCount) ? &m_Listeners[i] : nullptr;
 }
 
-void CSoundManager::SetListenerOrientation(const float* pRotation)
+void CSoundManager::SetListenerOrientation(int nListener, const float* pRotation)
 {
-    if (!pRotation)
+    if (!pRotation || nListener < 0 || nListener >= kSoundListenerCount)
         return;
-    SSoundListener& first = m_Listeners[0];
-    std::memcpy(first.m_mRotation, pRotation, sizeof(first.m_mRotation));
-    std::memcpy(first.m_mInverse, pRotation, sizeof(first.m_mInverse));
-    Matrix33Inverse(first.m_mInverse);
+    SSoundListener& listener = m_Listeners[nListener];
+    std::memcpy(listener.m_mRotation, pRotation, sizeof(listener.m_mRotation));
+    std::memcpy(listener.m_mInverse, pRotation, sizeof(listener.m_mInverse));
+    Matrix33Inverse(listener.m_mInverse);
+    if (nListener != 0)
+        return;
+    const SSoundListener& first = listener;
     for (int k = 0; k < 3; ++k)
     {
         m_vDevicePosition[k] = first.m_vPosition[k] * 0.01f;

@@ -239,7 +239,9 @@ public:
 
     // --- listeners, mixer and frame
     SSoundListener* GetListener(int i);
-    void SetListenerOrientation(const float* pRotation);
+    // The listener's rotation (three rows, row-major) and its inverse. The device has one listener: the
+    // first, which also takes the first listener's position; the others only keep theirs.
+    void SetListenerOrientation(int nListener, const float* pRotation);
     void SetSfxVolume(int nPercent);
     void SetVideoVolume(int nPercent);
     int GetVideoVolume() const { return m_nVideoVolume; }

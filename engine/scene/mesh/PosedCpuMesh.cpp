@@ -469,8 +469,8 @@ void DrawNode(RenderRecord* pRecord, int nLayer, int32_t nNode, float v)
     const bool bVolume = (pNode->m_nFlags & 0x180) != 0, bCollision = (pNode->m_nFlags & e_CpuNodeCollision) != 0;
     bool bDraw = false, bOneColour = false;
     if (bVolume && v >= 0.3f)
-        bDraw = true, bOneColour = v < 0.9f;
-    if (bCollision && v >= 0.9f)
+        bDraw = true, bOneColour = v < kCpuMeshDebugCollisionValue;
+    if (bCollision && v >= kCpuMeshDebugCollisionValue)
         bDraw = true;
     if (!bDraw)
         return;

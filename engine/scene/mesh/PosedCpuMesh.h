@@ -57,6 +57,9 @@ int32_t CollideSegmentWithRecord(const float* S, const float* E, RenderRecord* p
                                  SHitAllocator* pAllocator, bool bCollisionOnly, bool bNearestSphere);
 bool HitListInsert(HitList* pList, const HitEntry& hit, SHitAllocator* pAllocator);
 
+// The engine's "debug volumes" value from which the collision nodes are drawn as well as the script volumes.
+inline constexpr float kCpuMeshDebugCollisionValue = 0.9f;
+
 // Debug geometry of one node, handed to the sink the renderer installs.
 struct SCpuMeshDebugMesh
 {

@@ -240,7 +240,7 @@ void CRookfieldCameraKillzone::PlaceSoundListener() const
     SSoundListener* pListener = g_pSoundManager->GetListener(0);
     std::copy_n(m_aListener + 9, 3, pListener->m_vPosition);
     pListener->m_bPresentNext = true;
-    g_pSoundManager->SetListenerOrientation(m_aListener);
+    g_pSoundManager->SetListenerOrientation(0, m_aListener);
 }
 
 float CRookfieldCameraKillzone::SetZoomLevel(float fLevel)

@@ -32,6 +32,8 @@
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/character/NpcEntityList.h"
 #include "game/entities/session/MenuIds.h"
+#include "game/levels/level/CollisionDebugDraw.h"
+#include "engine/scene/mesh/PosedCpuMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,13 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     Press(62); // F5: debug mode, and in the same pass the render debug flag
     ASSERT_TRUE(GetDebugKeyState().bDebugMode);
     EXPECT_TRUE(GetDebugKeyState().bRenderDebug);
+    // F7 draws the level's collision nodes over the scene (the collision volumes' value) and hides them again.
+    const float fVolumes = CollisionVolumeDebugValue();
+    Press(64);
+    EXPECT_FLOAT_EQ(CollisionVolumeDebugValue(), kCpuMeshDebugCollisionValue);
+    Press(64);
+    EXPECT_FLOAT_EQ(CollisionVolumeDebugValue(), 0.0f);
+    CollisionVolumeDebugValue() = fVolumes;
     Press(21);
     EXPECT_EQ(pSession->m_nOwnerChanges, nOwnerChanges + 1) << "U only outside debug mode";
 

@@ -4,6 +4,7 @@
 #include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "app/debug/DebugAnimViewer.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/render/lights/DynamicLightList.h"
 #include "engine/render/frame/views/KelvarRasterizer.h"
@@ -196,9 +197,24 @@ TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideT
     const int itemUpdates = CWorldItemManager::Get()->m_nUpdates;
     const float animTime = GetAnimEngineTime();
     m_port.nLocal = 7; // ticks the script would run
+    // The viewer's frame runs in the level update's place: the instance asked for is shown and drawn.
+    class CViewedInstance : public IAnimViewerInstance
+    {
+    public:
+        CAnimPlayer* GetAnimPlayer() override { return nullptr; }
+        void SetAnimSpeed(float) override {}
+        int32_t GetPlayerIndex() const override { return -1; }
+        void PlaceAt(const SVec3&) override {}
+        void RunFrame(float fDt) override { m_fDrawnFor += fDt; }
+        float m_fDrawnFor = 0.0f;
+    } viewed;
+    GetAnimViewer().RequestStart(&viewed);
     m_pGame->SetUpdateMode(1);
     m_pGame->Frame();
     m_pGame->SetUpdateMode(0);
+    EXPECT_EQ(GetAnimViewer().GetShown(), &viewed);
+    EXPECT_FLOAT_EQ(viewed.m_fDrawnFor, m_pGame->GetClock().m_fFrameTime) << "one viewer frame";
+    ResetAnimViewer();
     // No level update: no script tick, no manager or camp step, the animation clock stands still.
     EXPECT_EQ(m_port.nRan, 0);
     EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, itemUpdates);
@@ -516,7 +532,9 @@ TEST_F(GameUpdateTest, SoundListenersFollowTheShownViewsFromTheCameraRig)
         for (int i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(pListener->m_vPosition[i], expected[9 + i]) << "slot " << slot << " axis " << i;
     }
-    EXPECT_FLOAT_EQ(pSound->GetListener(0)->m_mRotation[6], expected[6]) << "the rig's forward row";
+    for (int32_t slot = 0; slot < 2; ++slot)
+        for (int i = 0; i < 9; ++i)
+            EXPECT_FLOAT_EQ(pSound->GetListener(slot)->m_mRotation[i], expected[i]) << "slot " << slot << " value " << i;
     EXPECT_FALSE(pSound->GetListener(2)->m_bPresentNext) << "a view not shown clears its listener";
     EXPECT_FALSE(pSound->GetListener(3)->m_bPresentNext);
     ViewportReset();

@@ -529,13 +529,26 @@ TEST_F(SoundManagerTest, ListenerOrientationFacesTheThirdRow)
 {
     m_pManager->GetListener(0)->m_vPosition[0] = 250;
     const float rot[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
-    m_pManager->SetListenerOrientation(rot);
+    m_pManager->SetListenerOrientation(0, rot);
     const float* p = m_pManager->m_Device.GetListenerPosition();
     const float* d = m_pManager->m_Device.GetListenerDirection();
     EXPECT_FLOAT_EQ(p[0], 2.5f);
     EXPECT_FLOAT_EQ(d[0], 1.0f);
     EXPECT_FLOAT_EQ(d[2], 0.0f);
     EXPECT_FLOAT_EQ(m_pManager->GetListener(0)->m_mInverse[2], 1.0f); // transpose of a rotation
+
+    // Another listener keeps its own rotation; the device and the first listener stay as they were.
+    m_pManager->GetListener(1)->m_vPosition[0] = -900;
+    const float turned[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    m_pManager->SetListenerOrientation(1, turned);
+    EXPECT_FLOAT_EQ(m_pManager->GetListener(1)->m_mRotation[6], -1.0f);
+    EXPECT_FLOAT_EQ(m_pManager->GetListener(1)->m_mInverse[2], -1.0f);
+    EXPECT_FLOAT_EQ(m_pManager->GetListener(0)->m_mRotation[6], 1.0f);
+    EXPECT_FLOAT_EQ(m_pManager->m_Device.GetListenerPosition()[0], 2.5f);
+    EXPECT_FLOAT_EQ(m_pManager->m_Device.GetListenerDirection()[0], 1.0f);
+    m_pManager->SetListenerOrientation(4, turned); // no such listener: nothing
+    m_pManager->SetListenerOrientation(-1, turned);
+    EXPECT_FLOAT_EQ(m_pManager->m_Device.GetListenerDirection()[0], 1.0f);
 }
 
 namespace
