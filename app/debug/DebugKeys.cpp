@@ -331,6 +331,9 @@ void CMainGame::HandleDebugKeys()
         }
         CGameSession::ForEachPlayer([](CPersonnage& player) { player.ReturnToStartPosition(); });
         CLevelStartState::SetLevelStarted();
+        // The game camera takes the players where they now stand, not where they were.
+        if (m_pCameraRig)
+            m_pCameraRig->Refresh(0);
     }
     if (DebugKeyPressed(e_KeyR))
         CObstacle::ReactivateAllObstacles();

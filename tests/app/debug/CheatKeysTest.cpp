@@ -34,6 +34,7 @@
 #include "game/entities/session/MenuIds.h"
 #include "game/levels/level/CollisionDebugDraw.h"
 #include "engine/scene/mesh/PosedCpuMesh.h"
+#include "game/entities/presentation/CameraRig.h"
 
 #include <gtest/gtest.h>
 
@@ -428,6 +429,13 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_FLOAT_EQ(first.GetLogicalPosition().z, first.GetStartPosition().z);
     EXPECT_FLOAT_EQ(first.GetStartPosition().z, 200.0f);
     EXPECT_TRUE(CLevelStartState::IsLevelStarted());
+    ASSERT_NE(m_pGame->GetCameraRig(), nullptr);
+    SVec3 vFocus;
+    m_pGame->GetCameraRig()->GetFocus(&vFocus);
+    // The game camera looks at the players where they now stand: between the first one's start and the second.
+    const SVec3& vSecond = second.GetLogicalPosition();
+    EXPECT_FLOAT_EQ(vFocus.x, (100.0f + vSecond.x) / 2.0f);
+    EXPECT_FLOAT_EQ(vFocus.z, (200.0f + vSecond.z) / 2.0f);
     CLevelStartState::Get()->Reset();
     Press(45); // C
     EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
