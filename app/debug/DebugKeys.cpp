@@ -320,8 +320,10 @@ void CMainGame::HandleDebugKeys()
         else
             CKelvarCamera::ClearDebugCamera();
     }
+    // The animation viewer in the game update's place; F3 again gives the game its update back (the viewer
+    // has no key of its own to leave it).
     if (DebugKeyPressed(e_KeyF3))
-        m_nUpdateMode = 1; // the animation viewer
+        m_nUpdateMode = m_nUpdateMode == 1 ? 0 : 1;
     if (DebugKeyPressed(e_KeyW))
     {
         if (dbg.bDebugCamera)

@@ -154,6 +154,8 @@ TEST_F(DebugKeysTest, SequenceCountsOnlyOnTheTitleScreenAndUnlocksDebugMode)
     EXPECT_FALSE(m_pGame->GetFrameFlags() & e_FrameSingleStep);
     Press(60); // F3
     EXPECT_EQ(m_pGame->GetUpdateMode(), 1);
+    Press(60); // F3 again: the game update comes back
+    EXPECT_EQ(m_pGame->GetUpdateMode(), 0);
 }
 
 TEST_F(DebugKeysTest, LockedCheatsLeaveTheDebugKeysAlone)
