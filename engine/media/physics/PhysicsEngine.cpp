@@ -22,6 +22,11 @@ CPhysicsEngine* s_pInstance = nullptr;
 
 bool s_bContactFound = false;  // written by the contact test's callback, main thread
 
+// The level mesh's collision margin: the library's default of 0.04 m in world units (40 to the metre, the
+// scale of the gravity). A wider margin (8 units) rounds the level's triangles so much that a prop resting
+// on a large flat triangle never settles: it rocks and drifts for seconds on end.
+constexpr float kLevelMargin = 0.04f * 40.0f;
+
 struct SMyCallback : public btCollisionWorld::ContactResultCallback
 {
     btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
@@ -305,7 +310,7 @@ void CPhysicsEngineImpl::BuildStaticLevelFromTriangles(const float* pVertices, i
     m_pLevelArrays = new btTriangleIndexVertexArray();
     m_pLevelArrays->addIndexedMesh(mesh, PHY_INTEGER);
     m_pLevelShape = new btBvhTriangleMeshShape(m_pLevelArrays, true, true);
-    m_pLevelShape->setMargin(8.0f);
+    m_pLevelShape->setMargin(kLevelMargin);
 
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_pLevelShape, btVector3(0, 0, 0));
     m_pLevelBody = new btRigidBody(info);

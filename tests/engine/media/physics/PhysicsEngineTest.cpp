@@ -2,6 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -153,8 +154,8 @@ TEST(PhysicsEngine, BoxFallsOntoTheLevelAndRests)
     EXPECT_TRUE(bTouchedLevel);
     float p[3];
     pBox->GetPosition(0, p);
-    // Half extent 20 on a floor at 0 whose triangles carry a margin of 8.
-    EXPECT_NEAR(p[1], 28.0f, 3.0f);
+    // Half extent 20 on a floor at 0 whose triangles carry a margin of 1.6.
+    EXPECT_NEAR(p[1], 21.6f, 1.0f);
     EXPECT_NEAR(p[0], 0.0f, 1.0f);
     EXPECT_NEAR(p[2], 0.0f, 1.0f);
 }
@@ -308,9 +309,11 @@ TEST(PhysicsEngine, DestroyingAWeldedObjectTakesTheWeldOutOfTheWorld)
     EXPECT_GT(p[1], 1.0f);
 }
 
-// The showcase's ground is its one block, 2,000 units on a side about the spawn: a prop the level stands on it,
-// or one dropped onto it, comes to rest on the level body built from the world file.
-TEST(PhysicsEngine, PropsDroppedOnTheShowcaseGroundComeToRestOnIt)
+// The showcase's ground is its one block, 2,000 units on a side about the spawn, two triangles: a prop the level
+// stands on it, or one dropped onto it, comes to rest on the level body built from the world file and stays
+// there, asleep. With the level's triangles rounded by a margin of 8 units, a box standing there rocked 2 to 5
+// units up and down and drifted 16 aside for seconds on end, and never fell asleep.
+TEST(PhysicsEngine, PropsOnTheShowcaseGroundComeToRestOnItAndStayThere)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
@@ -328,13 +331,19 @@ TEST(PhysicsEngine, PropsDroppedOnTheShowcaseGroundComeToRestOnIt)
     struct SCase
     {
         const char* pWhere;
-        const float* pSpot;   // the prop's centre where it stands, half its height above the ground
+        const float* pSpot; // the prop's centre where it stands, half its height above the ground
+        float fDrop;        // how far above it the prop starts
+        float fAside;       // how far aside it may come to rest
     };
     const float afBesideTheFire[3] = {SampleData::kShowcaseObjects[0].aPosition[0] + 150.0f, 35.0f,
                                       SampleData::kShowcaseObjects[0].aPosition[2]};
+    const float* pCartSpot = SampleData::kShowcaseScriptedObjects[0].aPosition;
+    // A landing box may tip a little aside; one set down where it stands stays there.
     const SCase cases[] = {
-        {"the open ground beside the fire", afBesideTheFire},
-        {"the cart's spot", SampleData::kShowcaseScriptedObjects[0].aPosition},
+        {"dropped on the open ground beside the fire", afBesideTheFire, 100.0f, 40.0f},
+        {"dropped on the cart's spot", pCartSpot, 100.0f, 40.0f},
+        {"standing on the cart's spot", pCartSpot, 0.0f, 1.0f},
+        {"standing beside the fire", afBesideTheFire, 0.0f, 1.0f},
     };
     for (const SCase& c : cases)
     {
@@ -344,21 +353,32 @@ TEST(PhysicsEngine, PropsDroppedOnTheShowcaseGroundComeToRestOnIt)
         engine->SetContinuousCollision(true);
         engine->BuildStaticLevel();
         ASSERT_TRUE(Impl(engine)->HasStaticLevel());
-        // The cart's body, one box of half extent 35, dropped from 100 above its spot in the game's flag order.
+        // The cart's body, one box of half extent 35, in the game's flag order.
         SPhysicsMeshDesc entry = BoxEntry(35.0f);
-        const float pos[3] = {c.pSpot[0], c.pSpot[1] + 100.0f, c.pSpot[2]};
+        const float pos[3] = {c.pSpot[0], c.pSpot[1] + c.fDrop, c.pSpot[2]};
         CPhysicsMeshData* pProp = engine->CreateMeshData(&entry, pos, Identity9(), nullptr, nullptr);
         pProp->SetFlagAll(CPhysicsMeshData::e_FlagDynamic, true);
         pProp->SetFlagAll(CPhysicsMeshData::e_FlagGravity, true);
         pProp->SetFlagAll(CPhysicsMeshData::e_FlagCollides, true);
-        for (int nFrame = 0; nFrame < 120; ++nFrame)
+        // 3 s to land and settle, then 3 s more during which it must not move.
+        for (int nFrame = 0; nFrame < 90; ++nFrame)
             Frame(engine.get(), 1.0f / 30.0f);
-        float p[3];
-        pProp->GetPosition(0, p);
-        // On the ground at 0, in its triangles' margin of 8 (the box's own margin lets it sink a little into
-        // it); a landing box may tip a little aside.
-        EXPECT_GT(p[1], c.pSpot[1]);
-        EXPECT_LT(p[1], c.pSpot[1] + 12.0f);
-        EXPECT_LT(std::hypot(p[0] - c.pSpot[0], p[2] - c.pSpot[2]), 40.0f);
+        float settled[3];
+        pProp->GetPosition(0, settled);
+        float fMoved = 0.0f;
+        for (int nFrame = 0; nFrame < 90; ++nFrame)
+        {
+            Frame(engine.get(), 1.0f / 30.0f);
+            float p[3];
+            pProp->GetPosition(0, p);
+            fMoved = std::max(fMoved, std::hypot(p[0] - settled[0], p[1] - settled[1], p[2] - settled[2]));
+        }
+        EXPECT_LT(fMoved, 0.1f) << "the prop keeps moving once it has landed";
+        EXPECT_TRUE(pProp->IsAsleep(-1));
+        // On the ground at 0, in its triangles' margin.
+        EXPECT_GT(settled[1], c.pSpot[1]);
+        EXPECT_LT(settled[1], c.pSpot[1] + 2.0f);
+        EXPECT_LT(std::hypot(settled[0] - c.pSpot[0], settled[2] - c.pSpot[2]), c.fAside);
     }
 }
+
