@@ -67,15 +67,15 @@ void SendEventWithTexts(CScriptAssembler& a, std::initializer_list<SEventWord> w
 }
 
 // An object of its own, initialised after the first: types the prop, the follower and the obstacle, makes the
-// prop stand still until it breaks (not dynamic, shown when broken), loads its model from its path (2 animation
-// rows, 3 channels) and its broken model from another, gives it its life, glues the follower to its handle and
-// loads the obstacle's model from its path.
+// prop a simulated one (dynamic, shown when broken), loads its model from its path (2 animation rows, 3
+// channels) and its broken model from another, gives it its life, glues the follower to its handle and loads the
+// obstacle's model from its path.
 void ShowcaseScriptedObjects(CScriptAssembler& a)
 {
     a.BeginObject();
     for (const SShowcaseObject& object : kShowcaseScriptedObjects)
         SendEvent(a, {kSetGameTypeEvent, object.nId, static_cast<uint32_t>(object.nGameType)});
-    SendEvent(a, {kDynamicEvent, kShowcasePropId, 0, 0});
+    SendEvent(a, {kDynamicEvent, kShowcasePropId, 1, 0});
     SendEventWithTexts(a, {kLoadIntactModelEvent, kShowcasePropId, kShowcasePropModel, 2u, 3u});
     SendEventWithTexts(a, {kLoadBrokenModelEvent, kShowcasePropId, kShowcasePropBrokenModel});
     SendEvent(a, {kLifeEvent, kShowcasePropId, static_cast<uint32_t>(kShowcasePropLife)});

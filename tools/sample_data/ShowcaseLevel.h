@@ -55,10 +55,10 @@ inline constexpr SShowcaseObject kShowcaseObjects[] = {
 
 // The objects the showcase's script builds from texts of its own, each on a faint light's slot as above: a
 // physic prop, the cart, whose model the script loads from its path (message 473) and gives a life (476), and
-// a follower that the script glues to the prop's handle by the helper's name (message 432). The prop stands
-// still (message 475: not dynamic) where the player who lights the fire sees it, beyond the fire, its 70-unit box
-// wholly on the block (whose edge is 1,000 units from the spawn: beyond it there is no ground to stand on); the
-// follower starts on the prop's spot.
+// a follower that the script glues to the prop's handle by the helper's name (message 432). The prop is
+// simulated (message 475: dynamic): it comes to rest on the ground where the player who lights the fire sees it,
+// beyond the fire, its 70-unit box wholly on the block (whose edge is 1,000 units from the spawn: beyond it there
+// is no ground to stand on); the follower starts on the prop's spot.
 inline constexpr uint32_t kShowcasePropId = 4008;
 inline constexpr uint32_t kShowcaseFollowerId = 4009;
 inline constexpr const char* kShowcasePropModel = "/ObjetCommun/Objects/Props/Crate/cart.cmh";

@@ -20,7 +20,12 @@
 // its slab: it carries him up and down ("ShowcaseLift.png", at the top); beside it the rope, whose bones stood
 // level out from its post at rest, hangs from the post's top as a spring chain. Last, he steps onto the showcase's
 // plate: the level's script hands the view to a hand-held rig behind the cart, 300 units from it
-// ("ShowcaseHandCamera.png"); stepping off restores the rig's own 400.
+// ("ShowcaseHandCamera.png"); stepping off restores the rig's own 400. All along, the cart, a simulated prop, has
+// stood still on the ground where it came to rest. Last, the host places the player before the cart (which gives the
+// view back to the game camera), and an explosion at the cart reaches his peer (the explosion event of the player's
+// network instance): its blast hits the cart, whose life of 50 it takes, and the cart breaks: its broken model (the
+// barrel's staves) replaces it, its debris flies and comes down on the ground, then freezes
+// ("ShowcaseCartBroken.png").
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -42,6 +47,8 @@
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/network/EventRecord.h"
+#include "game/entities/network/NetworkInstance.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/fire/FxFlamethrower.h"
@@ -57,6 +64,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/network/PersoEventRecords.h"
 #include "game/player/weapons/PersoEquipment.h"
 #include "platform/render/GpuDevice.h"
 
@@ -96,7 +104,15 @@ constexpr int32_t kShowcaseLiftFrames = 150;
 // The steps, in frames of play (30 a second).
 constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
 // After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
-constexpr int32_t kShowcaseAfterRelease = 90, kShowcaseGiveUpAt = 600;
+constexpr int32_t kShowcaseAfterRelease = 90, kShowcaseGiveUpAt = 900;
+// The cart: it has come to rest 2 s into play; from then on until the explosion it must not move.
+constexpr int32_t kShowcaseCartRestedAt = 60;
+// The explosion: the cart must break within a second; the frame is taken a second after it broke, the debris
+// looked at again once it has frozen (4 s after the break) and has had a second more to stay where it froze.
+constexpr int32_t kShowcaseBreakWait = 30, kShowcaseBreakLook = 30, kShowcaseDebrisFrozen = 150;
+// Before it the player is placed 450 units before the cart (the blast reaches 300), and the view settles a second.
+constexpr float kShowcaseBreakStandOff = 450.0f;
+constexpr int32_t kShowcasePlaceSettle = 30;
 constexpr float kShowcaseStandOff = 200.0f; // the player's distance from the fire, facing it
 
 // The objects the showcase's script types, by their light's slot, and the class each becomes.
@@ -134,6 +150,7 @@ struct SShowcaseProp
     std::string sPropClass, sFollowerClass;
     bool bModel = false, bBodies = false, bHandle = false;
     bool bBrokenModel = false, bBrokenHidden = false, bDebris = false; // the broken model the script names
+    bool bDynamic = false;
     float fLife = -1.0f;
     float fFromSpot = -1.0f;      // the prop's distance from the spot the level gives it
     float fFollowerOff = -1.0f;   // the follower's distance from the prop's handle
@@ -175,6 +192,7 @@ SShowcaseProp LookAtShowcaseProp()
     out.bModel = pModel && pModel->m_nMesh >= 0;
     out.bBodies = pProp->GetBodySet() != nullptr;
     out.fLife = pProp->GetLife();
+    out.bDynamic = pProp->IsDynamic();
     const CMorvaInstance* pBroken = pProp->GetBrokenModel();
     out.bBrokenModel = pBroken && pBroken->m_nMesh >= 0 && pBroken != pModel;
     out.bBrokenHidden = pBroken && (pBroken->m_nFlags & CInstance_Game::kHiddenFlag) != 0;
@@ -217,6 +235,44 @@ SShowcaseObstacle LookAtShowcaseObstacle()
     out.bActive = pObstacle->IsActive();
     const SVec3& p = pObstacle->m_vPosition;
     out.fFromSpot = std::hypot(p.x - kSpot[0], p.y - kSpot[1], p.z - kSpot[2]);
+    return out;
+}
+
+// The cart after the explosion: broken, its broken model shown in place of its own, and its debris bodies (the
+// barrel's staves): how far the farthest lies from the cart's spot, the lowest and highest, whether they move.
+struct SShowcaseBreak
+{
+    bool bBroken = false, bBrokenShown = false, bIntactHidden = false, bDebrisDynamic = true;
+    float fLife = -1.0f;
+    int32_t nDebris = 0;
+    float fFarthest = -1.0f, fLowest = 1e9f, fHighest = -1e9f;
+};
+
+SShowcaseBreak LookAtShowcaseBreak()
+{
+    SShowcaseBreak out;
+    auto* pCart = dynamic_cast<CPhysicInstance*>(ShowcaseObject(kShowcasePropSlot));
+    if (!pCart)
+        return out;
+    out.bBroken = pCart->IsBroken();
+    out.fLife = pCart->GetLife();
+    const CMorvaInstance* pBroken = pCart->GetBrokenModel();
+    const CMorvaInstance* pIntact = pCart->GetEngineInstance();
+    out.bBrokenShown = pBroken && (pBroken->m_nFlags & CInstance_Game::kHiddenFlag) == 0;
+    out.bIntactHidden = pIntact && (pIntact->m_nFlags & CInstance_Game::kHiddenFlag) != 0;
+    MorvaEngine::CPhysicsMeshData* pSet = pCart->GetBodySet();
+    if (!pSet || pSet != pCart->GetDebrisSet())
+        return out;
+    out.bDebrisDynamic = pSet->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagDynamic);
+    out.nDebris = pSet->GetBodyCount();
+    for (int32_t b = 0; b < out.nDebris; ++b)
+    {
+        float p[3];
+        pSet->GetPosition(b, p);
+        out.fFarthest = std::max(out.fFarthest, std::hypot(p[0] - kShowcasePropSpot[0], p[2] - kShowcasePropSpot[2]));
+        out.fLowest = std::min(out.fLowest, p[1]);
+        out.fHighest = std::max(out.fHighest, p[1]);
+    }
     return out;
 }
 
@@ -388,6 +444,16 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     // The rope's bone heights (post, then the five spring bones) when the lift phase ends; -1 unread.
     float afRope[6] = {-1, -1, -1, -1, -1, -1};
     int32_t nRopeChains = -1;
+    // The cart at rest: its body where it stood 2 s into play, how far it moved from there until the explosion,
+    // whether its bodies slept then.
+    float aCartRested[3] = {0, 0, 0}, fCartMoved = -1.0f;
+    bool bCartAsleep = false;
+    // The explosion at the cart: the phase's start, when the cart broke, what was shown a second later and the
+    // debris then and once frozen.
+    int32_t nBreakPhase = -1, nBrokenAt = -1;
+    SShowcaseBreak breakLook, breakFrozen;
+    bool bBreakSaved = false, bHandAfterPlace = true;
+    const fs::path keepBreak = fs::current_path() / "ShowcaseCartBroken.png";
     SFramePatch swampWater, swampWater2, swampDry, besideSwamp;
     SShowcaseSound fishZoneSound;
     SShowcaseLamp lamp;
@@ -439,6 +505,21 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         }
         if (!pFire)
             return;
+        if (nInPlay >= kShowcaseCartRestedAt && nBreakPhase < 0)
+        {
+            // The cart's body from the moment it has come to rest until the explosion.
+            if (auto* pCart = dynamic_cast<CPhysicInstance*>(ShowcaseObject(kShowcasePropSlot));
+                pCart && pCart->GetBodySet())
+            {
+                float p[3];
+                pCart->GetBodySet()->GetPosition(0, p);
+                if (nInPlay == kShowcaseCartRestedAt)
+                    std::copy(p, p + 3, aCartRested), fCartMoved = 0.0f;
+                fCartMoved = std::max(fCartMoved, std::hypot(p[0] - aCartRested[0], p[1] - aCartRested[1],
+                                                             p[2] - aCartRested[2]));
+                bCartAsleep = pCart->GetBodySet()->IsAsleep(-1);
+            }
+        }
         if (nInPlay == kShowcaseEquipAt)
         {
             // The sample flamethrower into the first weapon slot and the hands; the player before the fire,
@@ -576,6 +657,55 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             {
                 bHandStill = ShowcaseHandHeld();
                 fHandOff = ShowcaseEyeDistance(pCart->m_vPosition);
+                // The host places the player before the cart, out of the blast's reach, facing it: the placing
+                // gives the view back to the game camera.
+                nBreakPhase = nInPlay;
+                PersoRecords::SPlace place;
+                place.point.af[0] = kShowcasePropSpot[0] - kShowcaseBreakStandOff;
+                place.point.af[2] = kShowcasePropSpot[2];
+                const NetworkRecord::COutgoing out(place);
+                if (!pPlayer->GetVisibleInterface() ||
+                    !CNetworkInstance::SendEvent(pPlayer->GetVisibleInterface()->GetNetworkInstanceId(),
+                                                 PersoRecords::SPlace::kId, out.List()))
+                    game.RequestQuit();
+                const float aToCart[3] = {1.0f, 0.0f, 0.0f};
+                pPlayer->SetDirection(aToCart);
+            }
+        }
+        if (nBreakPhase >= 0 && nInPlay == nBreakPhase + kShowcasePlaceSettle)
+        {
+            // An explosion at the cart reaches the player's peer, as another peer sends it.
+            bHandAfterPlace = ShowcaseHandHeld();
+            const auto* pCart = ShowcaseObject(kShowcasePropSlot);
+            PersoRecords::SExplosion explosion;
+            if (pCart)
+            {
+                explosion.point.af[0] = pCart->m_vPosition.x;
+                explosion.point.af[1] = pCart->m_vPosition.y;
+                explosion.point.af[2] = pCart->m_vPosition.z;
+            }
+            const NetworkRecord::COutgoing out(explosion);
+            if (!pCart || !pPlayer->GetVisibleInterface() ||
+                !CNetworkInstance::SendEvent(pPlayer->GetVisibleInterface()->GetNetworkInstanceId(),
+                                             PersoRecords::SExplosion::kId, out.List()))
+                game.RequestQuit();
+        }
+        if (nBreakPhase >= 0 && nInPlay > nBreakPhase + kShowcasePlaceSettle)
+        {
+            const auto* pCart = dynamic_cast<const CPhysicInstance*>(ShowcaseObject(kShowcasePropSlot));
+            if (nBrokenAt < 0 && pCart && pCart->IsBroken())
+                nBrokenAt = nInPlay;
+            if (nBrokenAt < 0 && nInPlay >= nBreakPhase + kShowcasePlaceSettle + kShowcaseBreakWait)
+                game.RequestQuit();
+            if (nBrokenAt >= 0 && nInPlay == nBrokenAt + kShowcaseBreakLook)
+            {
+                breakLook = LookAtShowcaseBreak();
+            }
+            if (nBrokenAt >= 0 && nInPlay == nBrokenAt + kShowcaseDebrisFrozen)
+            {
+                breakFrozen = LookAtShowcaseBreak();
+                bBreakSaved = pDisplay && pDisplay->m_pSwapChain &&
+                              pDisplay->m_pSwapChain->SaveFramePng("ShowcaseCartBroken.png");
                 game.RequestQuit();
             }
         }
@@ -771,5 +901,40 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_GT(afRope[5], 150.0f - 4 * 30.0f - 1.0f) << "no further than the rope's length";
     if (bLiftSaved)
         fs::copy_file(root / "Bin/ShowcaseLift.png", keepLift, fs::copy_options::overwrite_existing);
+    LogPrintf("ShowcaseRun: cart at rest at (%.1f, %.1f, %.1f), moved %.2f since, asleep %d; explosion at %d, broken "
+              "after %d frames (life %.0f), broken model shown %d, intact hidden %d, %d debris bodies, farthest %.1f "
+              "from the spot, heights %.1f to %.1f; %d frames after the break: dynamic %d, heights %.1f to %.1f\n",
+              double(aCartRested[0]), double(aCartRested[1]), double(aCartRested[2]), double(fCartMoved),
+              int(bCartAsleep), nBreakPhase, nBrokenAt - nBreakPhase, double(breakLook.fLife),
+              int(breakLook.bBrokenShown), int(breakLook.bIntactHidden), breakLook.nDebris,
+              double(breakLook.fFarthest), double(breakLook.fLowest), double(breakLook.fHighest),
+              kShowcaseDebrisFrozen, int(breakFrozen.bDebrisDynamic), double(breakFrozen.fLowest),
+              double(breakFrozen.fHighest));
+    // The cart, a simulated prop, came to rest on the ground where the level puts it and stayed there.
+    EXPECT_TRUE(propAtStart.bDynamic) << "the script makes the cart a simulated prop";
+    EXPECT_GE(fCartMoved, 0.0f);
+    EXPECT_LT(fCartMoved, 0.5f) << "the cart stays where it came to rest";
+    EXPECT_TRUE(bCartAsleep) << "the cart's body sleeps on the ground";
+    EXPECT_NEAR(aCartRested[1], kShowcasePropSpot[1], 2.0f) << "the cart rests on the ground";
+    EXPECT_LT(std::hypot(aCartRested[0] - kShowcasePropSpot[0], aCartRested[2] - kShowcasePropSpot[2]), 2.0f);
+    // The explosion breaks it: its life gone, its broken model in its place, its staves scattered on the ground.
+    ASSERT_GE(nBreakPhase, 0);
+    EXPECT_FALSE(bHandAfterPlace) << "the host's placing gives the view back to the game camera";
+    ASSERT_GE(nBrokenAt, 0) << "the explosion's blast breaks the cart";
+    EXPECT_LE(breakLook.fLife, 0.0f) << "the blast took the cart's life of 50";
+    EXPECT_TRUE(breakLook.bBrokenShown) << "the broken model is shown";
+    EXPECT_TRUE(breakLook.bIntactHidden) << "the intact cart is hidden";
+    EXPECT_GT(breakLook.nDebris, 1) << "the debris bodies are the broken model's";
+    EXPECT_GT(breakLook.fFarthest, 40.0f) << "the debris flies apart";
+    EXPECT_LT(breakLook.fFarthest, 1000.0f) << "and stays on the block";
+    EXPECT_TRUE(bBreakSaved);
+    if (bBreakSaved)
+        fs::copy_file(root / "Bin/ShowcaseCartBroken.png", keepBreak, fs::copy_options::overwrite_existing);
+    // 4 s after the break the debris freezes where it came down (the frame then: the staves beyond the player).
+    EXPECT_FALSE(breakFrozen.bDebrisDynamic) << "the debris freezes after the break";
+    // A stave's body frame is the barrel's bone at the stave's foot, 45 units from its middle: a stave lying on the
+    // ground has it no lower than 45 below.
+    EXPECT_GT(breakFrozen.fLowest, -45.0f) << "no stave fell through the ground";
+    EXPECT_LT(breakFrozen.fHighest, 100.0f) << "the staves came down";
 }
 } // namespace
