@@ -647,7 +647,7 @@ TEST_F(MovableObjectTest, AnUnpushedObjectComesToRestOnTheGround)
     using MorvaEngine::CPhysicsMeshData;
     constexpr float kGameFrame = 1.0f / 30.0f;
     constexpr float kHalf = 35.0f;       // a box of 70, as the camp's cart
-    constexpr float kLevelMargin = 8.0f; // the level's collision margin holds it a little above the floor
+    constexpr float kLevelMargin = 1.6f; // the level's collision margin holds it a little above the floor
     SetGameFrameTime(kGameFrame);
     std::unique_ptr<CPhysicsEngine> pEngine(CPhysicsEngine::Create());
     pEngine->SetFixedStep(1.0f / 60.0f, 3); // the level's steps
