@@ -107,8 +107,8 @@ constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt =
 constexpr int32_t kShowcaseAfterRelease = 90, kShowcaseGiveUpAt = 900;
 // The cart: it has come to rest 2 s into play; from then on until the explosion it must not move.
 constexpr int32_t kShowcaseCartRestedAt = 60;
-// The explosion: the cart must break within a second; the frame is taken a second after it broke, the debris
-// looked at again once it has frozen (4 s after the break) and has had a second more to stay where it froze.
+// The explosion: the cart must break within a second; its debris is looked at a second after it broke, and again,
+// with the frame taken, once it has frozen (4 s after the break) and has had a second more to stay where it froze.
 constexpr int32_t kShowcaseBreakWait = 30, kShowcaseBreakLook = 30, kShowcaseDebrisFrozen = 150;
 // Before it the player is placed 450 units before the cart (the blast reaches 300), and the view settles a second.
 constexpr float kShowcaseBreakStandOff = 450.0f;
@@ -242,7 +242,7 @@ SShowcaseObstacle LookAtShowcaseObstacle()
 // barrel's staves): how far the farthest lies from the cart's spot, the lowest and highest, whether they move.
 struct SShowcaseBreak
 {
-    bool bBroken = false, bBrokenShown = false, bIntactHidden = false, bDebrisDynamic = true;
+    bool bBrokenShown = false, bIntactHidden = false, bDebrisDynamic = true;
     float fLife = -1.0f;
     int32_t nDebris = 0;
     float fFarthest = -1.0f, fLowest = 1e9f, fHighest = -1e9f;
@@ -254,7 +254,6 @@ SShowcaseBreak LookAtShowcaseBreak()
     auto* pCart = dynamic_cast<CPhysicInstance*>(ShowcaseObject(kShowcasePropSlot));
     if (!pCart)
         return out;
-    out.bBroken = pCart->IsBroken();
     out.fLife = pCart->GetLife();
     const CMorvaInstance* pBroken = pCart->GetBrokenModel();
     const CMorvaInstance* pIntact = pCart->GetEngineInstance();
@@ -448,8 +447,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     // whether its bodies slept then.
     float aCartRested[3] = {0, 0, 0}, fCartMoved = -1.0f;
     bool bCartAsleep = false;
-    // The explosion at the cart: the phase's start, when the cart broke, what was shown a second later and the
-    // debris then and once frozen.
+    // The explosion at the cart: the phase's start, when the cart broke, what was shown a second later and once
+    // the debris had frozen.
     int32_t nBreakPhase = -1, nBrokenAt = -1;
     SShowcaseBreak breakLook, breakFrozen;
     bool bBreakSaved = false, bHandAfterPlace = true;
@@ -698,9 +697,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             if (nBrokenAt < 0 && nInPlay >= nBreakPhase + kShowcasePlaceSettle + kShowcaseBreakWait)
                 game.RequestQuit();
             if (nBrokenAt >= 0 && nInPlay == nBrokenAt + kShowcaseBreakLook)
-            {
                 breakLook = LookAtShowcaseBreak();
-            }
             if (nBrokenAt >= 0 && nInPlay == nBrokenAt + kShowcaseDebrisFrozen)
             {
                 breakFrozen = LookAtShowcaseBreak();
