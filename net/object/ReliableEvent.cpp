@@ -158,6 +158,13 @@ void ReliableEvent::ReadPayload(INetworkBufferIn& in, uint8_t nPeer, float fTime
         RefuseRead();
         return;
     }
+    // An event that one peer owns is that peer's to send (a shared or unowned one is anybody's).
+    if (m_nTriggerOwner < kFirstUnusedOwner && nPeer != m_nTriggerOwner)
+    {
+        LogPrintf("%s: event from peer %d, the event is peer %d's, dropped\n", GetName(), nPeer, m_nTriggerOwner);
+        RefuseRead();
+        return;
+    }
     m_bRecordValid = ReadRecord(in) && !in.HasReadFailed();
     if (!m_bRecordValid)
     {

@@ -99,7 +99,8 @@ class ReliableEvent : public BaseCallbackTrigger
 public:
     explicit ReliableEvent(uint32_t nFlags) : BaseCallbackTrigger(nFlags) {}
 
-    // Reads the record (ReadRecord) after the sender's check; a record that fails is not handled.
+    // Reads the record (ReadRecord) after the sender's checks (a peer of the session; the owner's peer for an
+    // event one peer owns); a record that fails is not handled.
     void ReadPayload(INetworkBufferIn& in, uint8_t nPeer, float fTime, bool bFull) override;
     void AfterRead() override;
     void AfterWrite() override;

@@ -4,6 +4,7 @@
 #include "engine/scene/instance/InstancePolygonal.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/network/PackList.h"
+#include "net/connection/WDM2Connection.h"
 #include "net/socket/NetworkBuffer.h"
 #include "net/object/NetworkObjectManager.h"
 
@@ -92,8 +93,26 @@ void CNetworkVisibleInterface::WritePayload(Network::INetworkBufferOut& out, uin
     }
 }
 
+bool CNetworkVisibleInterface::IsWrittenBy(uint8_t nSender) const
+{
+    const uint8_t nOwner = Network::NetworkObject::GetOwner();
+    return nOwner == Network::kPeerUnassigned || nOwner == Network::kPeerNone || nOwner == nSender;
+}
+
 void CNetworkVisibleInterface::ReadPayload(Network::INetworkBufferIn& in, uint8_t nPeer, float, bool)
 {
+    // Only the owner's peer writes what the others see: a peer's update of an object another peer owns
+    // (this one among them) is refused before anything is read into the instance.
+    const uint8_t nSender = Network::OwnerOfChannel(nPeer);
+    if (!IsWrittenBy(nSender))
+    {
+        if (!m_bForeignLogged)
+            LogPrintf("%s: update of instance %d from peer %d, owned by peer %d, refused\n", GetName(), GetInstance(),
+                      nSender, Network::NetworkObject::GetOwner());
+        m_bForeignLogged = true;
+        RefuseRead();
+        return;
+    }
     float aPosition[3] = {}, aOrientation[9] = {}, aExtras[3] = {};
     const int32_t nInstance = GetInstance();
     if (nInstance >= 0)

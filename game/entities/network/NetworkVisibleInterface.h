@@ -7,7 +7,9 @@
 // or Send from their owner.
 //
 // A received update for an instance id whose world slot is empty is read and dropped (logged once per
-// object): it is never written into another instance. Non-finite values are refused the same way.
+// object): it is never written into another instance. Non-finite values are refused the same way, and so
+// is an update from a peer other than the object's owner (a shared object, 254, takes every peer's; one
+// that nobody owns, 255, its first writer's, which the object table then names its owner).
 // Main thread only.
 #include <cstdint>
 
@@ -53,6 +55,8 @@ public:
     uint8_t GetSubclassByte() const { return m_nSubclassByte; }
     // The payload's length for the present flags, instance and pack list.
     uint32_t GetPayloadBytes() const;
+    // The peer (owner id) may write the object's state: its owner, anybody for a shared or unowned object.
+    bool IsWrittenBy(uint8_t nSender) const;
 
     // The scene instance an id names (its low 24 bits), null for a negative id or an empty slot; the
     // world's lookup by default, replaceable for tests.
@@ -68,4 +72,5 @@ protected:
     float m_fLastSent = 0.0f;
     Network::PackList* m_pPackList = nullptr;
     bool m_bDropLogged = false;
+    bool m_bForeignLogged = false;
 };

@@ -132,6 +132,27 @@ TEST_F(CTriggerTest, AnOwnedTriggerIsSentOnlyByItsOwner)
     EXPECT_EQ(Network::TakeChannelMessages(2).size(), 1u);
 }
 
+TEST_F(CTriggerTest, AnEventOnePeerOwnsIsHeardFromThatPeerOnly)
+{
+    SetLocalPeerId(1);
+    OpenPeer(2);
+    OpenPeer(3);
+    Network::CNetworkSessions::Get().SetPeerPresent(2, true);
+    Network::CNetworkSessions::Get().SetPeerPresent(3, true);
+    CTestEvent event;
+    event.Register(3);
+    const uint8_t aRecord[4] = {9, 0, 0, 0};
+    const std::string log = testsupport::CaptureLog([&] {
+        EXPECT_FALSE(Network::DeliverChannelMessage(2, "ReliableEvent", aRecord, 4));
+    });
+    EXPECT_TRUE(event.m_Seen.empty());
+    EXPECT_NE(log.find("event from peer 2, the event is peer 3's, dropped"), std::string::npos) << log;
+    EXPECT_TRUE(Network::DeliverChannelMessage(3, "ReliableEvent", aRecord, 4));
+    ASSERT_EQ(event.m_Seen.size(), 1u);
+    EXPECT_EQ(event.m_Seen[0], std::make_pair(uint8_t(3), 9));
+    Network::CNetworkSessions::Get().SetPeerPresent(3, false);
+}
+
 TEST_F(CTriggerTest, SwitchEdgesShowForOneTickOnBothSides)
 {
     SetLocalPeerId(1);

@@ -74,6 +74,9 @@ TEST_F(CVisibleStateTest, ThePositionTravelsAndStaleOrForeignUpdatesAreNotWritte
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Bytes, Position(1.0f, 2.0f, 3.0f));
 
+    // Writing made the object ours; from here on it is peer 2's, whose updates it reads.
+    EXPECT_EQ(visible.GetOwner(), 1);
+    visible.SetOwner(2);
     const int16_t nSlot = visible.GetSlot();
     const uint8_t nSession = visible.GetSessionNumber();
     const std::vector<uint8_t> newer = Position(7.0f, 8.0f, 9.0f), older = Position(-1.0f, -1.0f, -1.0f);
@@ -94,6 +97,41 @@ TEST_F(CVisibleStateTest, ThePositionTravelsAndStaleOrForeignUpdatesAreNotWritte
     EXPECT_NE(log.find("empty instance slot"), std::string::npos);
 }
 
+// Only the owner's peer writes what the others see: this peer's own object, or another peer's, takes no
+// third peer's update; a shared object takes everybody's.
+TEST_F(CVisibleStateTest, AnUpdateFromAPeerThatDoesNotOwnTheObjectIsRefused)
+{
+    OpenPeer(3);
+    struct SCase
+    {
+        uint8_t nOwner, nSender;
+        bool bTaken;
+    };
+    const SCase aCases[] = {
+        {1, 2, false},                         // ours: another peer's update
+        {2, 2, true},  {2, 3, false},          // peer 2's: its own, then a third peer's
+        {Network::kPeerUnassigned, 3, true},   // shared
+    };
+    uint8_t nSequence = 1;
+    for (const SCase& c : aCases)
+    {
+        m_Instance.m_vPosition = SVec3{1.0f, 2.0f, 3.0f};
+        CNetworkVisibleInterface visible(5, true, false, false);
+        visible.SetOwner(c.nOwner);
+        const std::vector<uint8_t> moved = Position(7.0f, 8.0f, 9.0f);
+        std::string log;
+        bool bTaken = false;
+        log = testsupport::CaptureLog([&] {
+            bTaken = Network::DeliverSlotUpdate(c.nSender, 1, visible.GetSlot(), c.nSender, nSequence++,
+                                                visible.GetSessionNumber(), moved.data(), 12);
+        });
+        EXPECT_EQ(bTaken, c.bTaken) << "owner " << int(c.nOwner) << ", sender " << int(c.nSender);
+        EXPECT_EQ(m_Instance.m_vPosition, c.bTaken ? SVec3(7.0f, 8.0f, 9.0f) : SVec3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(log.find("refused") != std::string::npos, !c.bTaken) << log;
+        EXPECT_EQ(visible.GetOwner(), c.nOwner) << "the writer took nothing";
+    }
+}
+
 TEST_F(CVisibleStateTest, WithoutFlagsOrInstanceOnlyThePackListTravels)
 {
     CNetworkVisibleInterface empty(5, false, false, false);
@@ -102,6 +140,7 @@ TEST_F(CVisibleStateTest, WithoutFlagsOrInstanceOnlyThePackListTravels)
     std::vector<Network::SChannelMessage> sent = Network::TakeChannelMessages(2);
     ASSERT_EQ(sent.size(), 1u) << "an empty update still travels";
     EXPECT_TRUE(sent[0].Bytes.empty());
+    empty.SetOwner(2); // peer 2's from here on
     EXPECT_TRUE(Network::DeliverSlotUpdate(2, 1, empty.GetSlot(), 255, 1, empty.GetSessionNumber(), nullptr, 0));
 
     int32_t nField = 0x01020304;
@@ -117,6 +156,7 @@ TEST_F(CVisibleStateTest, WithoutFlagsOrInstanceOnlyThePackListTravels)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Bytes, (std::vector<uint8_t>{4, 3, 2, 1}));
     const uint8_t aIn[4] = {9, 0, 0, 0};
+    none.SetOwner(2);
     ASSERT_TRUE(Network::DeliverSlotUpdate(2, 1, none.GetSlot(), 255, 1, none.GetSessionNumber(), aIn, 4));
     EXPECT_EQ(nField, 9);
 }
