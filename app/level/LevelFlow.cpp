@@ -20,6 +20,7 @@
 #include "engine/render/frame/handoff/RendererSetup.h"
 #include "engine/render/frame/passes/TextureOverride.h"
 #include "game/levels/level/GameLevel.h"
+#include "game/levels/objects/props/PhysicInstance.h"
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/items/LightSource.h"
 #include "game/levels/instances/MeshInstanceManager.h"
@@ -877,4 +878,7 @@ void CMainGame::InitGame()
     CFxManager::Get().CreateRain();
     CFxLightPool::Init(CFxLightPool::kLevelLights, CFxLightPool::kLevelShadowLights);
     LayRaidGroundObjects();
+    // The host's physic props and obstacles stand as its state says, here and on the peers already in the
+    // session (an obstacle stands and blocks paths once its state is applied).
+    CPhysicInstance::SendAllNetworkStates();
 }

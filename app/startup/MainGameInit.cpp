@@ -62,6 +62,7 @@
 #include "engine/foundation/math/Random.h"
 #include "game/entities/network/EntityReplication.h"
 #include "game/entities/network/EntitySessionListener.h"
+#include "game/levels/objects/props/PhysicInstance.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/SavedObjectXML.h"
 #include "game/data/characters/GameLevels.h"
@@ -886,6 +887,8 @@ void CMainGame::WarmUpWorld()
     InitLevelEvents();
     SetProgress(-1, 256);
     InstallEntitySessionListener();
+    // A player that enters the session gets the host's physic props as they stand (the broken ones broken).
+    SetPlayerEnteredSessionHook([](uint8_t) { CPhysicInstance::SendAllNetworkStates(); });
     InstallSessionRewards();
     MatchMaking::Basic::SetEventHandler(&s_startupData.matchMakingEvents);
     Network::SetStartupObject(&s_startupData.startupObject);

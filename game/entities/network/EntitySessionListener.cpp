@@ -11,6 +11,8 @@
 
 namespace
 {
+FPlayerEnteredSession s_pfnPlayerEntered = nullptr; // main thread
+
 // A peer that played before it had an owner id (a direct-start host until its first peer links) recorded
 // what it simulates under no owner (255). Once it plays under an id, those entities are recorded under it,
 // the network objects of its players say so, and it is a player of the owner table: the other peers then
@@ -64,6 +66,8 @@ public:
     {
         if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
             pOwner->PlayerEnteredSession(nPeer);
+        if (s_pfnPlayerEntered)
+            s_pfnPlayerEntered(nPeer);
     }
     void OnPlayerLeftSession(uint8_t nPeer) override
     {
@@ -83,4 +87,11 @@ CEntitySessionListener s_Listener; // main thread
 void InstallEntitySessionListener()
 {
     Network::CNetworkSessions::SetListener(&s_Listener);
+}
+
+FPlayerEnteredSession SetPlayerEnteredSessionHook(FPlayerEnteredSession pfn)
+{
+    const FPlayerEnteredSession pfnPrevious = s_pfnPlayerEntered;
+    s_pfnPlayerEntered = pfn;
+    return pfnPrevious;
 }

@@ -211,12 +211,13 @@ SShowcaseProp LookAtShowcaseProp()
     return out;
 }
 
-// The obstacle the script types and whose model it loads by path: standing hidden and inactive until a
-// peer's state or the reactivation stands it up.
+// The obstacle the script types and whose model it loads by path: the model is loaded hidden and the
+// obstacle inactive; the level's start applies the host's state to it (here the game's own, offline), which
+// stands it up: shown and blocking paths.
 struct SShowcaseObstacle
 {
     std::string sClass;
-    bool bModel = false, bHidden = false, bActive = true;
+    bool bModel = false, bHidden = true, bActive = false;
     float fFromSpot = -1.0f;
 };
 
@@ -788,11 +789,12 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(propAtStart.bBrokenModel) << "the prop's broken model is loaded from the script's second path";
     EXPECT_TRUE(propAtStart.bBrokenHidden) << "the broken model is hidden while the prop stands";
     EXPECT_TRUE(propAtStart.bDebris) << "the debris bodies are built from the broken model";
-    // The obstacle: typed, its model loaded from the script's path, hidden and not blocking until it stands.
+    // The obstacle: typed, its model loaded from the script's path, standing once the level's start has
+    // applied its state.
     EXPECT_EQ(obstacle.sClass, "CObstacle");
     EXPECT_TRUE(obstacle.bModel) << "the obstacle's model is loaded from the script's path";
-    EXPECT_TRUE(obstacle.bHidden);
-    EXPECT_FALSE(obstacle.bActive);
+    EXPECT_FALSE(obstacle.bHidden) << "the applied state shows the obstacle";
+    EXPECT_TRUE(obstacle.bActive) << "the applied state makes it block paths";
     EXPECT_GE(obstacle.fFromSpot, 0.0f);
     EXPECT_LT(obstacle.fFromSpot, 1.0f) << "the obstacle stands where the level puts it";
     EXPECT_GE(propAtStart.fFollowerOff, 0.0f);

@@ -118,8 +118,11 @@ bool FirstPlayerHeight(float* pHeight)
 CPhysicInstance::CPhysicInstance()
     : Network::NetworkObject(1, Network::kPeerHost), m_ExplodeEvent(this), m_ResetEvent(this)
 {
-    m_ExplodeEvent.Register(Network::kPeerUnassigned);
-    m_ResetEvent.Register(Network::kPeerUnassigned);
+    // The events and the switch are the instance's: its owner's peer sends them, the others take them
+    // from that peer only.
+    m_ExplodeEvent.Register(Network::kPeerHost);
+    m_ResetEvent.Register(Network::kPeerHost);
+    m_AsleepSwitch.SetOwner(Network::kPeerHost);
     m_pNext = s_pFirst;
     s_pFirst = this;
 }
@@ -226,8 +229,8 @@ void CPhysicInstance::UpdateSkeleton(uint32_t nFlags)
             MoveHelperSubtree(pDesc->m_aBodies[static_cast<size_t>(b)].m_nNode, m);
         }
     }
-    m_bAsleep = m_pBodySet->IsAsleep(-1);
-    if (IsOwnerPeer() && !m_bBroken && !m_bAsleep && pEngine)
+    m_AsleepSwitch.Set(m_pBodySet->IsAsleep(-1));
+    if (IsOwnerPeer() && !m_bBroken && !IsAsleep() && pEngine)
         m_bInView = g_pRasterizer == nullptr ||
                     g_pRasterizer->GetSphereViewMask(pEngine->m_vBoundsCentre, pEngine->m_fBoundsRadius) != 0;
 }
@@ -270,7 +273,7 @@ void CPhysicInstance::RefreshBounds()
         }
         return;
     }
-    if (!m_pBodySet || m_bAsleep)
+    if (!m_pBodySet || IsAsleep())
         return;
     float fFloor = 0.0f;
     const bool bHasPlayer = FirstPlayerHeight(&fFloor);
@@ -505,6 +508,24 @@ void CPhysicInstance::LoadBrokenModel(const char* pPath)
 
 bool CPhysicInstance::OnInstanceNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
 {
+    if (nEventId == kEventNetworkState)
+    {
+        // The state is the owner's: its own sending applies it here, and another peer takes it only from
+        // the owner's peer (the instance's network part names it).
+        const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
+        const bool bFromOwner = nSender == GetLocalPeerId() ? IsOwnerPeer() : nSender == GetOwner();
+        float fLife = 0.0f;
+        if (nLength == 8 && pData)
+            std::memcpy(&fLife, pData, sizeof(fLife));
+        if (!bFromOwner || nLength != 8 || !pData || !std::isfinite(fLife))
+        {
+            LogPrintf("CPhysicInstance: network state of %d bytes from peer %d for instance %d (owned by %d) refused\n",
+                      nLength, int32_t(nSender), m_nId, int32_t(GetOwner()));
+            return true;
+        }
+        ApplyNetworkState(static_cast<const uint8_t*>(pData));
+        return true;
+    }
     if (nEventId != kEventHit)
         return false;
     if (!IsOwnerPeer())
@@ -882,11 +903,38 @@ int32_t CPhysicInstance::ApplyNetworkState(const uint8_t* pState8)
     return 8;
 }
 
+void CPhysicInstance::SendNetworkState()
+{
+    CInstance_Game_VisibleInterface* pVisible = GetVisibleInterface();
+    if (!IsOwnerPeer() || !pVisible)
+        return;
+    uint8_t aState[8];
+    GetNetworkState(aState);
+    Network::PackList fields;
+    Network::SPackField node;
+    Network::PackList::AddField(&fields, aState, sizeof(aState), &node);
+    CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), kEventNetworkState, &fields);
+}
+
+int32_t CPhysicInstance::SendAllNetworkStates()
+{
+    if (!IsOwnerPeer())
+        return 0;
+    int32_t nSent = 0;
+    for (CPhysicInstance* p = s_pFirst; p; p = p->m_pNext)
+        if (p->GetVisibleInterface())
+        {
+            p->SendNetworkState();
+            ++nSent;
+        }
+    return nSent;
+}
+
 bool CPhysicInstance::WantsWrite() const
 {
     if (m_bBroken)
         return false;
-    return m_bInView || !m_bAsleep;
+    return m_bInView || !IsAsleep();
 }
 
 void CPhysicInstance::WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer)

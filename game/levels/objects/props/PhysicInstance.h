@@ -2,7 +2,9 @@
 // CPhysicInstance: a placed level prop with rigid bodies (crates, barrels, breakable props). It has an
 // intact model and body set and a broken model and debris body set; hits and blasts take its life, at 0
 // it explodes into debris that the physics world scatters, a reset restores it, and the host replicates
-// its bodies, its broken state and its damage stage to the other peers. Every physic instance of the level
+// its bodies, its broken state and its damage stage to the other peers. The host also sends its life and
+// damage stage (the network state) to the peers of its session, which apply it; whether all its bodies
+// sleep is a switch the host sets and the others follow. Every physic instance of the level
 // is kept in one list (newest first) that blasts walk. Main thread; the bodies move on the physics worker
 // between frames.
 #include <cstdint>
@@ -44,6 +46,8 @@ public:
     static constexpr float kFallenDebrisDepth = 1000.0f; // below the first player: removed
     static constexpr int32_t kEventHit = 1;
     static constexpr int32_t kEventDamageStage = 6;
+    // The network state (GetNetworkState's 8 bytes), from the peer that owns the instance.
+    static constexpr int32_t kEventNetworkState = 7;
 
     // Engine messages.
     enum EMessage : uint32_t
@@ -88,6 +92,14 @@ public:
     virtual void Restore();
     virtual bool IsSimulated() const { return m_bDynamic || m_bBroken; }
 
+    // On the peer that owns the instance (the host, or offline): its network state goes to the peers of the
+    // session as instance event 7 and is applied here too. Elsewhere nothing. Event 7 is applied only when
+    // its 8 bytes come from the owner's peer and carry a finite life; anything else is refused (logged).
+    void SendNetworkState();
+    // Every physic instance of the level sends its state (the level's start on the host, and each time
+    // another peer's player enters the session); the number sent.
+    static int32_t SendAllNetworkStates();
+
     // The replication of the bodies.
     bool WantsWrite() const override;
     const char* GetName() const override { return "CPhysicInstance"; }
@@ -128,6 +140,9 @@ public:
     int32_t GetDamageStage() const { return m_nDamageStage; }
     bool IsBlastDamageEnabled() const { return m_bBlastDamage; }
     bool IsDynamic() const { return m_bDynamic; }
+    // All bodies sleep: the owner's switch, which the other peers follow.
+    bool IsAsleep() const { return m_AsleepSwitch.GetState(); }
+    const Network::ReliableSwitch& GetAsleepSwitch() const { return m_AsleepSwitch; }
     int32_t GetBodyCursor() const { return m_nBodyCursor; }
     float GetFreezeTimer() const { return m_fFreezeTimer; }
     float GetFlashTimer() const { return m_fFlashTimer; }
@@ -208,8 +223,8 @@ private:
     float m_fFreezeTimer = 0.0f;
     bool m_bInView = false;
     int32_t m_nBodyCursor = 0;
-    bool m_bAsleep = false;
     uint8_t m_aRemovedBodies[kMaxBoundsBodies / 8] = {};
     CExplodeEvent m_ExplodeEvent;
     CResetEvent m_ResetEvent;
+    Network::ReliableSwitch m_AsleepSwitch;
 };

@@ -154,4 +154,28 @@ TEST_F(ObstacleTest, RemainsGlowFadeAndLeaveTheWorld)
     EXPECT_TRUE(p->IsActive());
     EXPECT_FLOAT_EQ(Factor12(), 1001.0f);
 }
+
+TEST_F(ObstacleTest, TheOwnersStateStandsItUpAndABrokenStateTakesItDown)
+{
+    // Loaded, it neither shows nor blocks; the level start applies the owner's state (offline, its own).
+    CObstacle* p = Make(CObstacle::kSpecialKind);
+    ASSERT_FALSE(p->IsActive());
+    EXPECT_EQ(CPhysicInstance::SendAllNetworkStates(), 1);
+    EXPECT_TRUE(p->IsActive());
+    EXPECT_FLOAT_EQ(Factor12(), 1001.0f) << "it blocks the paths round it";
+    EXPECT_TRUE(m_bodies.back()->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagCollides));
+
+    // A state of life 0: broken, out of its cell, no longer blocking.
+    uint8_t aBroken[8] = {};
+    p->GetVisibleInterface()->ProcessNetworkEvent(CPhysicInstance::kEventNetworkState, aBroken, sizeof(aBroken));
+    EXPECT_TRUE(p->IsBroken());
+    EXPECT_FALSE(p->IsActive());
+    EXPECT_EQ(p->m_nSector, -1);
+    EXPECT_FLOAT_EQ(Factor12(), 1.0f);
+
+    // A peer that does not own it sends nothing.
+    SetLocalPeerId(2);
+    EXPECT_EQ(CPhysicInstance::SendAllNetworkStates(), 0);
+    EXPECT_TRUE(p->IsBroken());
+}
 } // namespace

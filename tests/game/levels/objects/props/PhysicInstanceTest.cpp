@@ -434,4 +434,57 @@ TEST_F(PhysicInstanceTest, NetworkStateCarriesLifeAndStage)
     q->ApplyNetworkState(state);
     EXPECT_TRUE(q->IsBroken());
 }
+
+TEST_F(PhysicInstanceTest, OnlyAWholeFiniteStateIsApplied)
+{
+    CPhysicInstance* p = Make(0.0f, 1, 1);
+    const float fNan = std::numeric_limits<float>::quiet_NaN();
+    struct SCase
+    {
+        float fLife;
+        int32_t nLength;
+    };
+    // Too short, too long, a life that is not a number: refused, nothing changes.
+    for (const SCase& c : {SCase{0.0f, 6}, SCase{0.0f, 9}, SCase{fNan, 8}})
+    {
+        uint8_t aState[9] = {};
+        std::memcpy(aState, &c.fLife, sizeof(c.fLife));
+        const std::string sLog = testsupport::CaptureLog([&] {
+            p->GetVisibleInterface()->ProcessNetworkEvent(CPhysicInstance::kEventNetworkState, aState, c.nLength);
+        });
+        EXPECT_NE(sLog.find("refused"), std::string::npos) << c.nLength;
+        EXPECT_FLOAT_EQ(p->GetLife(), 1.0f);
+        EXPECT_FALSE(p->IsBroken());
+    }
+    // The owner's whole state: life and stage taken.
+    uint8_t aState[8] = {};
+    const float fLife = 0.5f;
+    const int16_t nStage = 2;
+    std::memcpy(aState, &fLife, 4);
+    std::memcpy(aState + 4, &nStage, 2);
+    p->GetVisibleInterface()->ProcessNetworkEvent(CPhysicInstance::kEventNetworkState, aState, 8);
+    EXPECT_FLOAT_EQ(p->GetLife(), 0.5f);
+    EXPECT_EQ(p->GetDamageStage(), 2);
+}
+
+TEST_F(PhysicInstanceTest, SleepingBodiesTurnTheAsleepSwitchOnAndStopTheSends)
+{
+    CPhysicInstance* p = Make(0.0f, 2, 0);
+    auto* pBodies = static_cast<CMemoryBodies*>(p->GetBodySet());
+    p->SetInView(false);
+    p->UpdateSkeleton(1);
+    EXPECT_FALSE(p->IsAsleep());
+    EXPECT_TRUE(p->WantsWrite()) << "awake bodies are sent";
+    pBodies->asleep = true;
+    p->UpdateSkeleton(1);
+    EXPECT_TRUE(p->IsAsleep());
+    EXPECT_TRUE(p->GetAsleepSwitch().IsSwitchingOn()) << "the change shows as an edge";
+    EXPECT_FALSE(p->WantsWrite()) << "asleep and out of view: nothing to send";
+    p->SetInView(true);
+    EXPECT_TRUE(p->WantsWrite()) << "in view it is sent all the same";
+    pBodies->asleep = false;
+    p->UpdateSkeleton(1);
+    EXPECT_TRUE(p->GetAsleepSwitch().IsSwitchingOff());
+    EXPECT_FALSE(p->IsAsleep());
+}
 } // namespace
