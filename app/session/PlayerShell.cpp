@@ -67,6 +67,7 @@
 #include "ui/hud/HudCampAttack.h"
 #include "ui/hud/HudNotifications.h"
 #include "ui/hud/HudQuestTracker.h"
+#include "game/entities/network/NetworkInstanceOwnerEvent.h"
 #include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuLevelMap.h"
 #include "ui/hud/MenuTutorial.h"
@@ -819,22 +820,16 @@ void InstallPlayerShell()
         }
         return sessions.GetPresentOwners(pOut, nCapacity);
     };
-    // The line travels as the entity event of that owner's first player, to its owner only.
+    // The line travels as the event addressed to that owner's peer, which hands it to its first player
+    // (the local owner's is handled at once).
     chat.pfnSendChat = [](uint8_t nOwner, int32_t, const uint8_t* pPacket, int32_t nLength) {
-        for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
-        {
-            const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(i);
-            if (!pPlayer || pPlayer->GetOwner() != nOwner)
-                continue;
-            uint8_t aBytes[CHUDRadialChat::kChatBytes];
-            std::memcpy(aBytes, pPacket, std::min<size_t>(sizeof(aBytes), size_t(std::max(nLength, 0))));
-            Network::PackList list;
-            Network::SPackField node;
-            Network::PackList::Begin(&list);
-            Network::PackList::AddField(&list, aBytes, uint32_t(sizeof(aBytes)), &node);
-            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), CHUDRadialChat::kChatEvent, &list, true, false);
-            return;
-        }
+        uint8_t aBytes[CHUDRadialChat::kChatBytes] = {};
+        std::memcpy(aBytes, pPacket, std::min<size_t>(sizeof(aBytes), size_t(std::max(nLength, 0))));
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, aBytes, uint32_t(sizeof(aBytes)), &node);
+        CNetworkInstanceOwnerEvent::Get().Send(nOwner, CHUDRadialChat::kChatEvent, &list);
     };
     chat.pfnIsChatHeld = [] { return PadGoalHeld(CGameMenu::GetActiveController(), e_PadGoal_RadialChat); };
     chat.pfnIsKeyboardMouse = [] {

@@ -1,8 +1,8 @@
 #pragma once
 // CHUDRadialChat: the quick-chat wheel, menu index 57. While a player holds the chat action a wheel of up
 // to twelve phrases of one category is shown around the screen centre; the player points at a phrase and
-// releases the action to send it as a chat line (entity event 259: the sender's owner id, its network id
-// and the phrase's text id, 2 + 4 + 4 bytes) to the recipients of the chosen option. The sixth category,
+// releases the action to send it as a chat line (event 259 to each recipient's owner: the sender's owner
+// id, its network id and the phrase's text id, 2 + 4 + 4 bytes) to the recipients of the chosen option. The sixth category,
 // offered only while a companion is listed, commands companions: its phrase goes to the sender's session as
 // chat and its order (follow me: event 283 with the sender's network id; stay: event 284) to the nearest
 // companion in range or to every one. The centre button sends nothing. It never blocks the game. Main
@@ -77,7 +77,7 @@ public:
     {
         // The owners option nOption reaches for the sender; at most nCapacity written, their count returned.
         int32_t (*pfnRecipients)(int32_t nOption, uint8_t nSenderOwner, uint8_t* pOut, int32_t nCapacity) = nullptr;
-        // Entity event 259 with the packet, to one owner (the local one handles it at once).
+        // Event 259 with the packet, to one owner's peer (the local one handles it at once).
         void (*pfnSendChat)(uint8_t nOwner, int32_t nTargetNetworkId, const uint8_t* pPacket, int32_t nLength) = nullptr;
         // The chat action is still held by the wheel's player.
         bool (*pfnIsChatHeld)() = nullptr;

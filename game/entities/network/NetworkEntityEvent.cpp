@@ -145,6 +145,16 @@ void CNetworkEntityEvent::OnEvent()
     s_nDeliverySender = nOuterSender;
 }
 
+CNetworkEntityEvent::CDeliveryScope::CDeliveryScope(uint8_t nSender) : m_nOuter(s_nDeliverySender)
+{
+    s_nDeliverySender = nSender;
+}
+
+CNetworkEntityEvent::CDeliveryScope::~CDeliveryScope()
+{
+    s_nDeliverySender = m_nOuter;
+}
+
 uint8_t CNetworkEntityEvent::GetDeliverySender()
 {
     return s_nDeliverySender;

@@ -45,6 +45,19 @@ public:
     // The peer that sent the event being handed to its entity right now (the local peer for a local
     // delivery); 255 outside a delivery from the network. Receivers that act for a peer check it.
     static uint8_t GetDeliverySender();
+    // While it lives, an event another carrier hands to an entity (the event addressed to a player's owner)
+    // is delivered by that peer: GetDeliverySender answers it, the outer sender coming back afterwards.
+    class CDeliveryScope
+    {
+    public:
+        explicit CDeliveryScope(uint8_t nSender);
+        ~CDeliveryScope();
+        CDeliveryScope(const CDeliveryScope&) = delete;
+        CDeliveryScope& operator=(const CDeliveryScope&) = delete;
+
+    private:
+        uint8_t m_nOuter;
+    };
     // The event being delivered comes from the peer that owns that entity (a request made for a player
     // by its own peer); true outside a delivery from the network.
     static bool IsDeliveredByOwnerOf(int32_t nNetworkId);

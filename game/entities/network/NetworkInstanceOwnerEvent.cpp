@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/PackList.h"
 #include "net/socket/NetworkBuffer.h"
 #include "net/object/NetworkLayer.h"
@@ -69,7 +70,7 @@ bool CNetworkInstanceOwnerEvent::Send(uint8_t nTargetOwner, int32_t nEventId, co
         uint8_t aPayload[kMaxPayload];
         if (m_nLength > 0)
             std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
-        Deliver(aPayload);
+        Deliver(aPayload, GetLocalPeerId());
         return true;
     }
     const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nTargetOwner);
@@ -104,7 +105,7 @@ void CNetworkInstanceOwnerEvent::ReadEntry(Network::INetworkBufferIn& in, uint8_
     }
     m_nEventId = int16_t(nEventId);
     m_nLength = nLength;
-    Deliver(m_aReceived);
+    Deliver(m_aReceived, nSender);
 }
 
 void CNetworkInstanceOwnerEvent::WriteEntry(Network::INetworkBufferOut& out, uint8_t)
@@ -114,12 +115,13 @@ void CNetworkInstanceOwnerEvent::WriteEntry(Network::INetworkBufferOut& out, uin
         out.WriteBytes(m_aPayload, uint32_t(m_nLength));
 }
 
-void CNetworkInstanceOwnerEvent::Deliver(const uint8_t* pPayload)
+void CNetworkInstanceOwnerEvent::Deliver(const uint8_t* pPayload, uint8_t nSender)
 {
     const int32_t nNetworkId = s_pfnLocalPlayer ? s_pfnLocalPlayer() : -1;
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pEntity = nNetworkId >= 0 && pManager ? pManager->FindByNetworkId(nNetworkId) : nullptr;
     if (!pEntity)
         return;
+    const CNetworkEntityEvent::CDeliveryScope delivery(nSender);
     pEntity->ProcessNetworkEvent(uint16_t(m_nEventId), m_nLength > 0 ? pPayload : nullptr, m_nLength);
 }

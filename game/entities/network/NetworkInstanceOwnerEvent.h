@@ -1,8 +1,10 @@
 #pragma once
 // CNetworkInstanceOwnerEvent: the process-wide reliable event addressed to the peer that owns a given
 // player. It carries an event id and an optional payload (a pack list of at most 1536 bytes) and is handed
-// to the entity of the first player controlled on the receiving peer, through the entity's event entry.
-// An event whose target is this peer is delivered here and never reaches the network.
+// to the entity of the first player controlled on the receiving peer, through the entity's event entry,
+// with the sending peer as the delivery sender (CNetworkEntityEvent::GetDeliverySender): the receivers
+// check who sent it as they do for entity events. An event whose target is this peer is delivered here
+// (by this peer) and never reaches the network.
 //
 // Wire form (behind the object header): event id (i16), payload length (packed int), the payload bytes
 // when the length is at least 1. A receiver drops (and logs) a length out of 0..1536, a payload cut short
@@ -47,8 +49,8 @@ public:
     static void Install();
 
 private:
-    // Hands the payload to the local player's entity.
-    void Deliver(const uint8_t* pPayload);
+    // Hands the payload to the local player's entity, as sent by that peer.
+    void Deliver(const uint8_t* pPayload, uint8_t nSender);
 
     int16_t m_nEventId = 0;
     uint8_t m_aPayload[kMaxPayload] = {}; // what Send packs

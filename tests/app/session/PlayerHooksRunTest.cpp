@@ -12,6 +12,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/NetworkInstanceOwnerEvent.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/weather/FxMeteo.h"
@@ -85,7 +86,7 @@ int32_t InkedPixels(const std::vector<uint32_t>& before, const std::vector<uint3
     });
 }
 
-// Entity event 259 of a line naming the text, sent to the player's owner as the wheel sends its lines.
+// Event 259 of a line naming the text, sent to the player's owner as the wheel sends its lines.
 void SendChatLine(const CPersonnage& player, int32_t nText)
 {
     uint8_t aPacket[CHUDRadialChat::kChatBytes];
@@ -94,7 +95,7 @@ void SendChatLine(const CPersonnage& player, int32_t nText)
     Network::SPackField node;
     Network::PackList::Begin(&list);
     Network::PackList::AddField(&list, aPacket, uint32_t(sizeof(aPacket)), &node);
-    CGameEntity::SendNetworkEvent(player.GetNetworkId(), CHUDRadialChat::kChatEvent, &list, true, false);
+    CNetworkInstanceOwnerEvent::Get().Send(player.GetOwner(), CHUDRadialChat::kChatEvent, &list);
 }
 
 TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShortensAStun)

@@ -32,6 +32,7 @@ struct SHalfLog
     std::vector<int32_t> messages;
     std::vector<uint16_t> events;
     std::vector<std::vector<uint8_t>> eventPayloads;
+    std::vector<uint8_t> eventSenders; // the delivery sender of each event
     int32_t nUpdates = 0;
     int32_t nEnters = 0;
     int32_t nResets = 0;
@@ -55,6 +56,7 @@ public:
         log.events.push_back(nEventId);
         const uint8_t* p = static_cast<const uint8_t*>(pData);
         log.eventPayloads.emplace_back(p, p + nLength);
+        log.eventSenders.push_back(CNetworkEntityEvent::GetDeliverySender());
     }
     void HandleMessage(int32_t nId, void*, int32_t, bool* pContinue) override
     {

@@ -191,6 +191,8 @@ TEST_F(InstanceEventsTwoProcesses, AnOwnerAddressedEventReachesOnlyThePlayerOfIt
     EXPECT_EQ(link.m_Reports[0], Report(e_ReportPlayer, {40, 0xA4, 51, 0xB5}))
         << "the second peer's player heard ours once and its own";
     EXPECT_EQ(Heard(m_pFirstLog), (std::vector<uint8_t>{41, 0xA5, 50, 0xB4})) << "ours, here, and the other's once";
+    EXPECT_EQ(m_pFirstLog->Gameplay()->log.eventSenders, (std::vector<uint8_t>{kFirstPeer, kSecondPeer}))
+        << "each delivered as sent by its peer, which the player's handlers check";
     EXPECT_TRUE(Heard(m_pSecondLog).empty()) << "the copy of the other peer's player hears nothing";
 }
 
