@@ -157,6 +157,7 @@ void CPhysicInstance::Reset()
     m_bHiddenWhenBroken = false;
     m_nBoundsFrame = -1;
     m_nDamageStage = 0;
+    m_bStateApplied = false;
     m_nBodyCursor = 0;
     m_fFlashTimer = m_fFlashDuration = 0.0f;
     std::memset(m_aRemovedBodies, 0, sizeof(m_aRemovedBodies));
@@ -523,7 +524,16 @@ bool CPhysicInstance::OnInstanceNetworkEvent(int32_t nEventId, const void* pData
                       nLength, int32_t(nSender), m_nId, int32_t(GetOwner()));
             return true;
         }
-        ApplyNetworkState(static_cast<const uint8_t*>(pData));
+        // A state that changes nothing here is not applied again (a broken copy stays as its debris lie,
+        // an obstacle's remains go on fading): the owner sends its states again to each player entering.
+        int16_t nStage = 0;
+        std::memcpy(&nStage, static_cast<const uint8_t*>(pData) + 4, sizeof(nStage));
+        const bool bBroken = fLife <= 0.0f;
+        const bool bSame = m_bStateApplied && bBroken == m_bBroken &&
+                           (m_bBroken || (fLife == m_fLife && nStage == m_nDamageStage));
+        m_bStateApplied = true;
+        if (!bSame)
+            ApplyNetworkState(static_cast<const uint8_t*>(pData));
         return true;
     }
     if (nEventId != kEventHit)
@@ -910,6 +920,10 @@ void CPhysicInstance::SendNetworkState()
         return;
     uint8_t aState[8];
     GetNetworkState(aState);
+    // A broken prop's state says life 0, whatever life it broke with (an engine message breaks it whole):
+    // a state of life above 0 would stand its copies up again.
+    if (m_bBroken)
+        std::memset(aState, 0, sizeof(float));
     Network::PackList fields;
     Network::SPackField node;
     Network::PackList::AddField(&fields, aState, sizeof(aState), &node);

@@ -93,8 +93,9 @@ public:
     virtual bool IsSimulated() const { return m_bDynamic || m_bBroken; }
 
     // On the peer that owns the instance (the host, or offline): its network state goes to the peers of the
-    // session as instance event 7 and is applied here too. Elsewhere nothing. Event 7 is applied only when
-    // its 8 bytes come from the owner's peer and carry a finite life; anything else is refused (logged).
+    // session as instance event 7 and is applied here too; a broken instance's state says life 0. Elsewhere
+    // nothing. Event 7 is applied only when its 8 bytes come from the owner's peer and carry a finite life;
+    // anything else is refused (logged). A state that changes nothing is not applied again.
     void SendNetworkState();
     // Every physic instance of the level sends its state (the level's start on the host, and each time
     // another peer's player enters the session); the number sent.
@@ -220,6 +221,7 @@ private:
     float m_fBoundsRadius = 0.0f;
     int32_t m_nBoundsFrame = -1;
     int16_t m_nDamageStage = 0;
+    bool m_bStateApplied = false; // a network state was applied since the reset
     float m_fFreezeTimer = 0.0f;
     bool m_bInView = false;
     int32_t m_nBodyCursor = 0;

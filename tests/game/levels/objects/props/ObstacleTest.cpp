@@ -155,7 +155,7 @@ TEST_F(ObstacleTest, RemainsGlowFadeAndLeaveTheWorld)
     EXPECT_FLOAT_EQ(Factor12(), 1001.0f);
 }
 
-TEST_F(ObstacleTest, TheOwnersStateStandsItUpAndABrokenStateTakesItDown)
+TEST_F(ObstacleTest, TheOwnersStateStandsItUpAndItsLaterStatesLeaveItsRemainsAlone)
 {
     // Loaded, it neither shows nor blocks; the level start applies the owner's state (offline, its own).
     CObstacle* p = Make(CObstacle::kSpecialKind);
@@ -165,17 +165,22 @@ TEST_F(ObstacleTest, TheOwnersStateStandsItUpAndABrokenStateTakesItDown)
     EXPECT_FLOAT_EQ(Factor12(), 1001.0f) << "it blocks the paths round it";
     EXPECT_TRUE(m_bodies.back()->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagCollides));
 
-    // A state of life 0: broken, out of its cell, no longer blocking.
-    uint8_t aBroken[8] = {};
-    p->GetVisibleInterface()->ProcessNetworkEvent(CPhysicInstance::kEventNetworkState, aBroken, sizeof(aBroken));
+    // Broken whole (its life kept), its states sent again as players enter say so: it stays down and its
+    // remains go on fading.
+    const float zero[3] = {0, 0, 0};
+    p->Explode(1.0f, zero, 0.0f);
+    ASSERT_TRUE(p->IsBroken());
+    for (int i = 0; i < 8; ++i)
+        p->Update(); // 2 s
+    EXPECT_EQ(CPhysicInstance::SendAllNetworkStates(), 1);
     EXPECT_TRUE(p->IsBroken());
     EXPECT_FALSE(p->IsActive());
-    EXPECT_EQ(p->m_nSector, -1);
     EXPECT_FLOAT_EQ(Factor12(), 1.0f);
+    EXPECT_FLOAT_EQ(p->GetRemainsTimer(), 2.0f);
+    EXPECT_GE(p->m_nSector, 0) << "its remains still lie in the world";
 
     // A peer that does not own it sends nothing.
     SetLocalPeerId(2);
     EXPECT_EQ(CPhysicInstance::SendAllNetworkStates(), 0);
-    EXPECT_TRUE(p->IsBroken());
 }
 } // namespace

@@ -19,6 +19,8 @@
 #include "game/levels/instances/MorvaInstanceGame.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/objects/PhysicsTestBodies.h"
+#include "net/object/NetworkChannels.h"
+#include "net/session/NetworkSessions.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -486,5 +488,33 @@ TEST_F(PhysicInstanceTest, SleepingBodiesTurnTheAsleepSwitchOnAndStopTheSends)
     p->UpdateSkeleton(1);
     EXPECT_TRUE(p->GetAsleepSwitch().IsSwitchingOff());
     EXPECT_FALSE(p->IsAsleep());
+}
+
+TEST_F(PhysicInstanceTest, ABrokenPropsStateSaysLifeZeroSoItsCopiesBreak)
+{
+    // The host with peer 2 in its session: what it sends for peer 2 waits on the loopback channels.
+    SetLocalPeerId(Network::kPeerHost);
+    Network::CNetworkSessions::Get().SetPeerPresent(2, true);
+    ASSERT_TRUE(Network::OpenLoopbackPeer(2));
+    CPhysicInstance* p = Make(0.0f, 1, 1);
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    p->Explode(1.0f, zero, 0.0f); // broken whole: its life is kept
+    ASSERT_FLOAT_EQ(p->GetLife(), 1.0f);
+    p->SendNetworkState();
+    std::vector<uint8_t> state;
+    for (const Network::SChannelMessage& m : Network::TakeChannelMessages(2))
+        if (m.sObject == "CNetworkInstanceEvent" && m.Bytes.size() >= 8)
+            state.assign(m.Bytes.end() - 8, m.Bytes.end());
+    Network::CloseLoopbackPeer(2);
+    Network::CNetworkSessions::Get().SetPeerPresent(2, false);
+    ASSERT_EQ(state.size(), 8u) << "the state went to peer 2";
+    float fLife = -1.0f;
+    std::memcpy(&fLife, state.data(), 4);
+    EXPECT_EQ(fLife, 0.0f);
+    EXPECT_TRUE(p->IsBroken()) << "and it stays broken here";
+    // A standing copy takes it and breaks.
+    CPhysicInstance* q = Make(0.0f, 1, 1);
+    q->ApplyNetworkState(state.data());
+    EXPECT_TRUE(q->IsBroken());
 }
 } // namespace
