@@ -339,6 +339,15 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         const int32_t d2 = x * x + y * y;
         return d2 >= w * w ? 0u : uint32_t(255 - 255 * d2 / (w * w)) << 24;
     }
+    if (n == kChatWheelBackground)
+    {
+        // A dark disc fading out towards a light rim.
+        if (r2 > w * w)
+            return 0u;
+        return r2 >= (w - 6) * (w - 6) ? 0xFFD0D0D0u : (uint32_t(160 + 95 * r2 / (w * w)) << 24) | 0x101010u;
+    }
+    if (n == kChatWheelDot) // a white disc inside a black edge (the wheel tints it)
+        return r2 <= 24 * 24 ? (r2 >= 19 * 19 ? kAtlasBlack : kAtlasWhite) : 0u;
     if (n == kPreviewStage)
     {
         // A flat disc seen from the front: an ellipse of dark floor with a gold rim.

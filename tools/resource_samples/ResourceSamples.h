@@ -93,9 +93,11 @@ inline constexpr SSamplePollIcon kSampleItemIcons[] = {{"ICON_ITEM_BACKPACK", 0x
                                                        {"ICON_ITEM_BASEBALL_BAT", 0x10439u, 0xD8A868u},
                                                        {"ICON_ITEM_FLASHLIGHT", 0x1043Au, 0xF0D848u}};
 // The level map's icons of the camp's workshop and of its talker, whole textures of the language banks that
-// the building and the NPC description name through "Local.h": drawn as the polls' icons.
+// the building and the NPC description name through "Local.h", and the sprite of a building the map shows
+// under construction: drawn as the polls' icons.
 inline constexpr SSamplePollIcon kSampleMapIcons[] = {{"ICON_MAP_WORKSHOP", 0x1043Bu, 0x30C8E8u},
-                                                      {"ICON_MAP_TALKER", 0x1043Cu, 0xE848D8u}};
+                                                      {"ICON_MAP_TALKER", 0x1043Cu, 0xE848D8u},
+                                                      {"ICON_MAP_UNDER_CONSTRUCTION", 0x1042Du, 0xF09020u}};
 // The quest selection's status icons beside its rows (the Elite one not done is the game-over screen's
 // 0x103E7): a quest to take, one done, one locked, their Elite forms and a film.
 inline constexpr SSampleTexture kSampleQuestStatusIcons[] = {
@@ -263,7 +265,8 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_NPC_BRUTE", "Brute"},
                                                      {"TXT_OBJECTIVE_OPEN_CHEST", "Open the locked chest"},
                                                      {"TXT_QUEST_SHOWCASE_HERB_TITLE", "By the herb"},
-                                                     {"TXT_QUEST_SHOWCASE_HERB_TITLE_END", ""}};
+                                                     {"TXT_QUEST_SHOWCASE_HERB_TITLE_END", ""},
+                                                     {"TXT_NPC_CAMP_COMPANION", "Scout"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
@@ -470,6 +473,10 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023163, "Left button"},
     {0x1023164, "Right button"},
     {0x1023165, "Middle button"},
+    // The quick-chat wheel's recipients, those its lines reach.
+    {0x1023780, "My group"},
+    {0x1023781, "The camp"},
+    {0x1023782, "Everyone"},
     // The quick-chat wheel's first category: its title and its twelve phrases, the lines the players send.
     {0x1023783, "Orders"},
     {0x1023784, "Follow me"},
@@ -484,6 +491,12 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x102378D, "Watch out"},
     {0x102378E, "I need ammunition"},
     {0x102378F, "I need healing"},
+    // The wheel's companion orders: the category's title, its two orders and the companions they reach.
+    {0x1023E97, "Companions"},
+    {0x1023E98, "Follow me"},
+    {0x1023E99, "Stay here"},
+    {0x1024201, "Nearest companion"},
+    {0x1024202, "All companions"},
     // The character stats' names, in stat order.
     {0x1024C00, "Damage reduction"},
     {0x1024C01, "Defence stopping power"},

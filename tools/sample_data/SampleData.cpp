@@ -229,8 +229,15 @@ SRaidContentData CampRaidContent()
     bomber.nTotal = 1;
     bomber.sNpcType = kBomberNpc;
     content.spawns.push_back(bomber);
-    // The swimmer on the floor of the low block's water (the last entry: the others are drawn before it).
+    // The swimmer on the floor of the low block's water (the others are drawn before it).
     content.spawns.push_back(CampSwimmerSpawn());
+    // The companion on an NPC surface (the last entry: the others are drawn before it).
+    SRaidSpawnData companion;
+    companion.nKind = e_RaidEntryNpcs;
+    companion.nTotal = 1;
+    companion.sNpcType = kCampCompanionNpc;
+    companion.types = {{kCampNpcSurfaceId, 100}};
+    content.spawns.push_back(companion);
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
@@ -774,6 +781,20 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Critic_Infos", A{{"bone", "SK_Head"}, {"bone_NoCritic", "SK_Spine"}, {"redDotPercentCylinder", "50"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}});
     npcs.push_back(brute);
+    // The companion: the walker's body, standing still, walking and running after the player who orders him
+    // to follow; on the survivors' team, so the walkers take him for one of the players.
+    SNpcDescriptionData companion(kCampCompanionNpc, 1);
+    companion.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Behavior_Follow", A{{"StartFollowDistance", "300"}, {"StopFollowDistance", "150"}, {"StartRunDistance", "500"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+        {"Component_Life", A{{"startLife", "100"}}, {}},
+        {"Team", A{{"Faction", "TEAM_SURVIVORS"}}, {}},
+        {"DoNotDisappear", {}, {}}};
+    npcs.push_back(companion);
     // Every kind is named by "TXT_" and its name (texts of the common bank), the talker by its own text.
     for (SNpcDescriptionData& npc : npcs)
         if (npc.sTextName.empty())

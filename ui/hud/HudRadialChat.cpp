@@ -8,6 +8,7 @@
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
@@ -22,6 +23,11 @@ namespace
 CHUDRadialChat::SShellHooks s_ChatHooks; // main thread
 
 constexpr int32_t kTextCentre = 0x1023143;
+// The disc behind the centre (a quarter opaque at most) and the phrases' dots: lit in gold and larger under
+// the pointer, else half opaque.
+constexpr float kBackgroundAlpha = 64.0f;
+constexpr float kDotScale = 0.5f, kDotLitScale = 0.625f;
+constexpr uint32_t kDotLitColour = 0x725604u;
 // The header: the category's icon, key hint and title above the centre, the option's below.
 constexpr float kHeaderIconDx = -100.0f, kHeaderIconDy = 120.0f;
 constexpr float kHeaderTextDx = -60.0f, kHeaderTitleDy = -140.0f, kHeaderOptionDy = 100.0f;
@@ -395,9 +401,27 @@ void CHUDRadialChat::DrawMain()
     CGameMenu::DrawMain();
     if (MainGameGetState() != IMainGameValues::e_StatePlay)
         return;
-    // The phrases and the centre are the matrix's buttons, drawn by the base; the header above them.
-    const float a = GetTransitionRatio();
+    // The phrases and the centre are the matrix's buttons, drawn by the base; the disc behind the centre,
+    // the header and each phrase's dot over them.
+    const float a = std::clamp(GetTransitionRatio(), 0.0f, 1.0f);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    draw.DrawMenuSprite(MenuSprites::kChatWheelBackground, true, kCentreX, kCentreY, 1.0f, 1.0f,
+                        (uint32_t(a * kBackgroundAlpha) << 24) | CGameMenu::kUntinted, true);
     DrawHeader(a);
+    const int32_t nCount = std::min(kCategories[m_nCategory].nCount, kMaxEntries);
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        float dx = 0.0f, dy = 0.0f;
+        EntryDirection(i, nCount, &dx, &dy);
+        const CButtonRadialChat* pButton = m_apButtons[i];
+        const bool bLit = pButton && (pButton->GetState() == e_ButtonState_Highlighted ||
+                                      pButton->GetState() == e_ButtonState_Pressed);
+        const float fScale = bLit ? kDotLitScale : kDotScale;
+        const uint32_t nColour = bLit ? (uint32_t(a * 255.0f) << 24) | kDotLitColour
+                                      : (uint32_t(a * 128.0f) << 24) | CGameMenu::kUntinted;
+        draw.DrawMenuSprite(MenuSprites::kChatWheelDot, true, kCentreX + kRadius * dx, kCentreY + kRadius * dy, fScale,
+                            fScale, nColour, true);
+    }
 }
 
 void CHUDRadialChat::DrawHeader(float a) const

@@ -7,12 +7,14 @@
 //   bunkers      the bunker entrances and their buttons
 //   screen       open, update, select, close, draw
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/database/NameTables.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -198,8 +200,9 @@ int32_t BuildingMapIcon(int32_t nBuildingId)
     return pRecord ? pRecord->nMapIcon : -1;
 }
 
-// The camp's buildings that show, each at the place its draw half gives, with its record's map icon; then the
-// building the first player carries to place it, where its ghost stands.
+// The camp's buildings that show, each at the place its draw half gives, with its record's map icon (the
+// under-construction sprite while the time its info carries lies ahead); then the building the first player
+// carries to place it, where its ghost stands.
 int32_t GameBuildingIcons(CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity)
 {
     static CGameEntity* s_apBuildings[CMenuLevelMap::kMaxBuildingIcons]; // main thread
@@ -217,9 +220,13 @@ int32_t GameBuildingIcons(CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity)
         SBuildingInfo info;
         info.bFlag = 0;
         pBuilding->SendDrawMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
-        if (!info.bFlag)
+        const SBuildingRecord* pRecord = info.bFlag ? FindBuildingById(uint32_t(info.nBuildingId)) : nullptr;
+        if (!pRecord)
             continue;
-        const int32_t nIcon = BuildingMapIcon(info.nBuildingId);
+        double fUntil = 0.0;
+        std::memcpy(&fUntil, &info.nValue, sizeof(fUntil));
+        const int32_t nIcon =
+            double(GetEngineClockTime()) < fUntil ? CMenuLevelMap::kSpriteUnderConstruction : pRecord->nMapIcon;
         if (nIcon < 0)
             continue;
         std::copy(info.aPosition, info.aPosition + 3, pOut[n].afPosition);
@@ -303,6 +310,20 @@ int32_t GameNpcIcons(bool bCamp, CMenuLevelMap::SNpcIcon* pOut, int32_t nCapacit
     return n;
 }
 
+// The icon of the item of the game data the entity carries (draw message 175: the item's id); -1 when it
+// carries none, or one the game data does not know or draws no icon for.
+int32_t CarriedItemIcon(CGameEntity& entity)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    int32_t nItemId = 0;
+    entity.SendDrawMessage(CMenuLevelMap::kMsgCarriedItem, &nItemId, int32_t(sizeof(nItemId)));
+    if (!pData || nItemId == 0)
+        return -1;
+    const SObjectRecord* pItem = pData->GetObjectRecord(pData->FindObjectIndexById(uint32_t(nItemId)));
+    const int32_t nIcon = pItem ? pItem->GetFirstIcon() : kNoSpriteId;
+    return nIcon == kNoSpriteId ? -1 : nIcon;
+}
+
 bool GameIsEntityDebugDisplay()
 {
     return MainGameIsNetworkDebugDisplay();
@@ -326,6 +347,7 @@ int32_t GameDebugEntities(CMenuLevelMap::SDebugEntity* pOut, int32_t nCapacity)
         pOut[n].afPosition[0] = at.x;
         pOut[n].afPosition[1] = at.y;
         pOut[n].afPosition[2] = at.z;
+        pOut[n].nItemIcon = CarriedItemIcon(*pEntity);
         pOut[n++].nOwner = pDispatcher ? int32_t(pDispatcher->GetOwnerPeer(pEntity->GetNetworkId())) : -1;
     }
     return n;
@@ -847,6 +869,16 @@ void CMenuLevelMap::DrawDebugEntities()
     {
         float x = 0.0f, y = 0.0f;
         ProjectToScreen(s_aEntities[i].afPosition, &x, &y);
+        const int32_t nIcon = s_aEntities[i].nItemIcon;
+        float w = 0.0f, h = 0.0f;
+        if (nIcon >= 0)
+            CEIHM_DrawInterface::GetMenuSpriteSize(nIcon, false, &w, &h);
+        if (w > 0.0f && h > 0.0f)
+        {
+            const float fScale = kDebugItemIconSize / std::max(w, h);
+            draw.DrawMenuSprite(nIcon, false, x, y, fScale, fScale, kDebugSquareAlpha | kUntinted, true);
+            continue;
+        }
         draw.DrawSpriteCentred(x, y, blank, kDebugSquareSize, kDebugSquareSize,
                                DebugOwnerColour(s_aEntities[i].nOwner));
     }

@@ -91,6 +91,9 @@ public:
         int32_t nSprite = -1;
     };
     static constexpr int32_t kMaxBuildingIcons = 4096;
+    // A building whose info's time (its 64-bit value, seconds of the engine clock) lies ahead shows this
+    // sprite in place of its record's map icon.
+    static constexpr int32_t kSpriteUnderConstruction = 0x1042D;
     // A character's icon on the map: its world position, its description's map icon ("Icon2D") and whether
     // it offers the first player a quest now (camp only: such a one shows wherever it is, with the
     // quest-available mark; the others only where the fog is revealed).
@@ -108,12 +111,16 @@ public:
     static constexpr int32_t kMsgMapFlags = 74; // draw, 8 bytes out: the first two bytes the map's flags
     static constexpr int32_t kSpriteQuestAvailable = 59;
     // The entity debug display (the network debug display's switch): every entity a small square in its
-    // owner peer's colour.
+    // owner peer's colour, or, for an entity that carries an item of the game data (draw message 175), that
+    // item's icon.
     struct SDebugEntity
     {
         float afPosition[3] = {};
         int32_t nOwner = -1;
+        int32_t nItemIcon = -1; // the carried item's icon (a packed sprite id); -1 none
     };
+    static constexpr int32_t kMsgCarriedItem = 175;  // draw, int32 out: the id of the item an entity carries
+    static constexpr float kDebugItemIconSize = 24.0f; // an item's icon is drawn this wide
     static constexpr int32_t kMaxDebugEntities = 4096;
     static constexpr float kDebugSquareSize = 5.0f;
     static constexpr uint32_t kDebugSquareAlpha = 0xBF000000u;

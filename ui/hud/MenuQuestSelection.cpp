@@ -123,7 +123,7 @@ CMenuQuestSelection::CMenuQuestSelection()
 {
     SetMatrixCount(2);
     // The list: row 0 the quests' buttons, row 1 their status icons beside them (the same codes).
-    SetMatrix(new CGameButtonMatrix(2, kRows), 0, true);
+    SetMatrix(new CGameButtonMatrix(2, kListColumns), 0, true);
     for (int32_t i = 0; i < kRows; ++i)
     {
         auto* pRow = new CButtonQuestSelection(kRowX, kRowY + kRowStep * float(i), kRowWidth, kRowHeight);
@@ -203,6 +203,7 @@ void CMenuQuestSelection::SetNpc(int32_t nNpcIndex)
     if (pNpc && pData)
         pData->GetGiverQuests(range, uint32_t(pNpc->nId));
     m_nNameTextId = pNpc ? pNpc->nNameTextId : -1;
+    m_nNpcIcon = pNpc ? pNpc->nIconTextId : -1;
     m_nGiverFirst = range.nFirst;
     m_nGiverCount = range.nCount;
     LogPrintf("Quest selection: NPC %d gives %d quests\n", nNpcIndex, range.nCount);
@@ -302,10 +303,9 @@ void CMenuQuestSelection::Open()
     CGameMenu::Open();
     LogOpen("CMenuQuestSelection");
     m_nNextMenu = -1;
-    // A pad's pointer starts on the first row, the one quest a giver of one quest lists (a point one and a
-    // half rows below the panel's top lies on the second row, empty then, where confirm takes nothing).
+    // A pad's pointer starts in the middle of the list, one and a half rows below the panel's top.
     if (!QuestMenus::IsKeyboardMouse())
-        SetCursorPosition(kSelectPanelX + kSelectPanelWidth * 0.5f, kRowY + kRowHeight * 0.5f);
+        SetCursorPosition(kPadPointerX, kPadPointerY);
     if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
         pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
 }
@@ -406,7 +406,7 @@ void CMenuQuestSelection::DrawMain()
     if (m_nNpcIndex >= 0)
     {
         const float fAlpha = GetTransitionRatio();
-        DrawButtonPrompt(kSelectPanelX, kSelectPanelY, m_nNameTextId, true, -1);
+        DrawButtonPrompt(kSelectPanelX, kSelectPanelY, m_nNameTextId, true, m_nNpcIcon);
         DrawSprite(kSelectPanelX, kSelectPanelY, kPanelOuterTexture, kSelectPanelWidth, kSelectPanelHeight, kSelectOuterFrame, kSelectFrameInset, fAlpha,
                    178, false, 0xFF000000u);
         const CEIHM_ButtonMatrix* pMatrix = GetMatrix(0);

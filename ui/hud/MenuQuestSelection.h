@@ -60,6 +60,9 @@ class CMenuQuestSelection final : public CGameMenu
 public:
     static constexpr int32_t kMenuIndex = kMenuQuestSelection;
     static constexpr int32_t kRows = 64;
+    static constexpr int32_t kListColumns = kRows + 1; // the list's matrix: a row's button and icon a column
+    // Where a pad's pointer starts: the main panel's middle, one and a half rows below its top.
+    static constexpr float kPadPointerX = 350.0f, kPadPointerY = 292.5f;
     static constexpr int32_t kRewardEntries = 10;
     static constexpr int32_t kCodeReward = 6000;
     static constexpr float kRowX = 165.0f, kRowY = 175.0f, kRowStep = 95.0f, kRowWidth = 450.0f, kRowHeight = 90.0f;
@@ -91,6 +94,7 @@ public:
     int32_t GetSelectedQuest() const;
 
     int32_t GetRowCount() const { return m_nRowCount; }
+    int32_t GetNpcIcon() const { return m_nNpcIcon; }
     const CButtonQuestSelection* GetRow(int32_t n) const { return n >= 0 && n < kRows ? m_apRows[n] : nullptr; }
     uint32_t GetRowIcon(int32_t n) const { return n >= 0 && n < kRows ? m_anIcons[n] : 0u; }
     // The row's status icon button (row 1 of the list's matrix) and the detail panel's reward entry.
@@ -122,6 +126,7 @@ private:
     int32_t m_nGiverFirst = 0;
     int32_t m_nGiverCount = 0;
     int32_t m_nNameTextId = -1;
+    int32_t m_nNpcIcon = -1; // the NPC's icon (a packed sprite id), shown on its name tab
     int32_t m_nRowCount = 0;
     CGameEntity* m_pPlayer = nullptr;
     CButtonQuestSelection* m_apRows[kRows] = {};

@@ -6,17 +6,23 @@
 // ("LevelMap.png", kept beside the test binary) shows the camp's map picture, the player's arrow, the
 // workshop's map icon and the talker's icon (he offers the camp quest, so he shows wherever he stands) at
 // their projected places, and with the entity debug display on, the spawned NPC as a square of the host's
-// grey.
+// grey. Before that picture, with the map still open, the player steps aside and asks "Build" again: the
+// frame "LevelMapCarried.png" shows the carried workshop's icon where its ghost stands, and the workshops
+// struck a moment before under construction (their alert's ten seconds) where they stand.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/debug/CheatKeys.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/render/device/Display.h"
+#include "platform/render/GpuDevice.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/scene/texture/ImageDecode.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/EntityTypes.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -34,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +56,8 @@ namespace fs = std::filesystem;
 constexpr int32_t kMapFrameWidth = 640, kMapFrameHeight = 360;
 constexpr int32_t kZoomGoal = CMenuLevelMap::kActionZoom;
 constexpr int32_t kUnlockKey = 0x2E; // any key: the test's one-key cheat sequence
+constexpr float kCarryStepAside = 400.0f; // the player carries the second workshop this far from the first
+constexpr int32_t kAlertFrames = 330;     // a struck building's ten seconds of alert, and a little more
 
 enum EStep
 {
@@ -59,6 +68,9 @@ enum EStep
     e_Step_Building,
     e_Step_Map,
     e_Step_Zoom,
+    e_Step_PauseForCarry,
+    e_Step_Carrying,
+    e_Step_AlertOver,
     e_Step_Shot,
     e_Step_Done,
 };
@@ -128,7 +140,9 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     // What the run saw.
     int32_t nSpawned = -1;
     float fSpawnDistance = -1.0f, fSpawnHeight = 1e9f;
-    bool bPlacing = false, bMapOpen = false, bEntered = false;
+    bool bPlacing = false, bMapOpen = false, bEntered = false, bCarrying = false, bMapOpenCarrying = false;
+    float afGhost[2] = {-1e9f, -1e9f};
+    std::vector<std::array<float, 2>> struckWorkshops;
     int32_t nZoomLevel = -1;
     float fPlayerX = 0.0f, fPlayerY = 0.0f;
     float afWorkshop[2] = {-1e9f, -1e9f}, afTalker[2] = {-1e9f, -1e9f}, afSpawned[2] = {-1e9f, -1e9f};
@@ -257,6 +271,74 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
             }
             if (nFrame < nStepFrame + 60)
                 return;
+            eStep = e_Step_PauseForCarry;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_PauseForCarry:
+            // With the map open, the player steps away from the workshops and asks "Build" again: he carries
+            // a workshop to place it.
+            if (nFrame == nStepFrame + 1 && pPlayer)
+            {
+                const SVec3& p = pPlayer->GetLogicalPosition();
+                const float aAside[3] = {p.x + kCarryStepAside, p.y, p.z};
+                pPlayer->SetPosition(aAside, true);
+            }
+            if (nFrame == nStepFrame + 2)
+                game.OpenPauseMenu();
+            if (nFrame < nStepFrame + 20)
+                return;
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Build);
+            eStep = e_Step_Carrying;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_Carrying:
+            if (nFrame == nStepFrame + 20 && pMenus->GetTopMenu() == CMenuBuilding::kMenuIndex)
+                CMenuBuilding::Get()->SelectMenu(CMenuBuilding::e_Button_Build);
+            // A blow to the standing workshops: for the ten seconds of its alert the map shows each under
+            // construction.
+            if (nFrame == nStepFrame + 40)
+                for (CGameEntity* pBuilding : apptest::Buildings())
+                    if (pBuilding && pBuilding->GetEntityType() == kEntityTypeCampBuilding)
+                    {
+                        HitInfo hit;
+                        hit.m_nHitKind = uint8_t(e_HitKind_Melee);
+                        hit.m_fDamage = 1.0f;
+                        pBuilding->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+                    }
+            if (nFrame < nStepFrame + 50)
+                return;
+            // The carried workshop's icon where its ghost stands, on the map that stayed open; the struck
+            // workshops' under-construction sprites where they stand.
+            bCarrying = pPlayer && pPlayer->GetActionState() == e_PersoState_PlaceBuilding;
+            bMapOpenCarrying = pMenus->IsMenuInStack(CMenuLevelMap::kMenuIndex);
+            if (const CMenuLevelMap* pMap = CMenuLevelMap::Get(); pMap && bCarrying)
+            {
+                const SVec3& g = pPlayer->GetPlacement().vGhost;
+                const float af[3] = {g.x, g.y, g.z};
+                pMap->ProjectToScreen(af, &afGhost[0], &afGhost[1]);
+                for (CGameEntity* pBuilding : apptest::Buildings())
+                {
+                    SBuildingInfo info;
+                    if (pBuilding && pBuilding->GetEntityType() == kEntityTypeCampBuilding)
+                        pBuilding->SendDrawMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+                    if (uint32_t(info.nBuildingId) == HashStringId("ID_WORKSHOP"))
+                    {
+                        struckWorkshops.emplace_back();
+                        pMap->ProjectToScreen(info.aPosition, &struckWorkshops.back()[0], &struckWorkshops.back()[1]);
+                    }
+                }
+                if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                    pDisplay->m_pSwapChain->SaveFramePng("LevelMapCarried.png");
+            }
+            if (bCarrying)
+                pPlayer->EndPlaceBuilding();
+            eStep = e_Step_AlertOver;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_AlertOver:
+            // The workshops' alerts run out before the last picture.
+            if (nFrame < nStepFrame + kAlertFrames)
+                return;
             eStep = e_Step_Shot;
             return;
         case e_Step_Shot:
@@ -309,7 +391,7 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     EXPECT_EQ(nZoomLevel, 2);
     SShot image;
     ASSERT_TRUE(image.Load(fs::path(run.Startup().sWorkingFolder) / "LevelMap.png"));
-    KeepRunPictures(run.Root(), keep, {"LevelMap.png"});
+    KeepRunPictures(run.Root(), keep, {"LevelMap.png", "LevelMapCarried.png"});
     // The player's arrow: white and black texels at its projected place.
     int nDarkest = 0;
     const int nBrightest = image.MaxAround(fPlayerX, fPlayerY, 4, &nDarkest);
@@ -324,5 +406,21 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     int nSquareDarkest = 0;
     EXPECT_GE(image.MaxAround(afSpawned[0], afSpawned[1], 2, &nSquareDarkest), 3 * 60)
         << "the spawned NPC's debug square at (" << afSpawned[0] << ", " << afSpawned[1] << ")";
+    // Carrying the workshop to place it, with the map open: its icon where its ghost stands.
+    EXPECT_TRUE(bCarrying) << "Build opened no placement the second time";
+    EXPECT_TRUE(bMapOpenCarrying) << "the map closed as the placement began";
+    SShot carried;
+    ASSERT_TRUE(carried.Load(fs::path(run.Startup().sWorkingFolder) / "LevelMapCarried.png"));
+    EXPECT_GE(carried.CountNear(afGhost[0], afGhost[1], 10, 0x30C8E8u), 4)
+        << "the carried workshop's icon at (" << afGhost[0] << ", " << afGhost[1] << ")";
+    // The struck workshops under construction (orange), none where the ghost stands.
+    ASSERT_FALSE(struckWorkshops.empty());
+    for (const std::array<float, 2>& at : struckWorkshops)
+    {
+        EXPECT_GT(std::hypot(at[0] - afGhost[0], at[1] - afGhost[1]), 60.0f) << "a workshop under the ghost";
+        EXPECT_GE(carried.CountNear(at[0], at[1], 10, 0xF09020u), 4)
+            << "a struck workshop's under-construction sprite at (" << at[0] << ", " << at[1] << ")";
+        EXPECT_EQ(carried.CountNear(at[0], at[1], 6, 0x30C8E8u), 0) << "its own icon in its place";
+    }
 }
 } // namespace level_map_run_test

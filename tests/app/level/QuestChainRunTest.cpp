@@ -191,6 +191,7 @@ enum EStep
     e_Step_Ready,
     e_Step_Greeting,
     e_Step_Selection,
+    e_Step_SelectionPointer,
     e_Step_StartText,
     e_Step_Briefing,
     e_Step_Raid,
@@ -333,6 +334,13 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             seen.selection = ReadRegions();
             seen.abSaved[1] = SavePng(kPngs[1]);
             seen.nSelectionRows = CMenuQuestSelection::Get()->GetRowCount();
+            // The pad's pointer opened one and a half rows under the list's top, past the one quest listed;
+            // the player moves it up onto the first row and confirms.
+            CGameMenu::SetCursorPosition(CMenuQuestSelection::kPadPointerX,
+                                         CMenuQuestSelection::kRowY + CMenuQuestSelection::kRowHeight * 0.5f);
+            eStep = e_Step_SelectionPointer;
+            return;
+        case e_Step_SelectionPointer:
             PressConfirm(); // the pad's pointer stands on the first row
             eStep = e_Step_StartText;
             return;

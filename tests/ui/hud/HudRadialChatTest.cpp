@@ -1,8 +1,15 @@
 // The chat wheel: its entries around the centre, what a pointer picks, and what releasing sends (the
 // packet of event 259 to each recipient of the chosen option; nothing for the centre or without a player).
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
+#include "ui/WhiteMenuAtlas.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/hud/HudRadialChat.h"
 #include "ui/hud/ButtonRadialChat.h"
+
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "game/entities/session/MainGameValues.h"
+#include "tests/game/entities/EntityFixture.h" // the test values
 
 #include "engine/foundation/math/MathConstants.h"
 
@@ -404,6 +411,51 @@ TEST_F(HudRadialChatTest, ThePhrasesAreButtonsBesideTheirDotsAndThePointedOneIsL
 
 namespace
 {
+// In play, the open wheel draws its disc a quarter opaque on the centre and a dot on each phrase's direction,
+// 300 from the centre: the pointed phrase's dot larger in gold and opaque, the others half opaque, untinted.
+TEST_F(HudRadialChatTest, TheDiscLiesOnTheCentreAndEachPhraseHasItsDotThePointedOneLitInGold)
+{
+    RegisterStandardResourceHandlers(0);
+    ASSERT_TRUE(uitest::LoadWhiteMenuAtlas());
+    CTestValues values;
+    values.nState = IMainGameValues::e_StatePlay;
+    IMainGameValues* pPreviousValues = SetMainGameValues(&values);
+    Wheel().SetPlayer(3, 42);
+    Wheel().SetCategory(3); // eight phrases
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_record.afPressure[CHUDRadialChat::kActionStickYPlus] = 1.0f; // straight up: entry 2
+    m_menus.Settle();
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Wheel().DrawMain();
+    }
+    SetMainGameValues(pPreviousValues);
+    const auto Near = [&](float x, float y) {
+        std::vector<menutest::CRecordingDraw::SQuad> found;
+        for (const auto& quad : draw.quads)
+            if (quad.nTexture == MenuSprites::kAtlasTexture && std::fabs(quad.x + quad.w * 0.5f - x) < 0.01f &&
+                std::fabs(quad.y + quad.h * 0.5f - y) < 0.01f)
+                found.push_back(quad);
+        return found;
+    };
+    const auto disc = Near(CGameMenu::kCentreX, CGameMenu::kCentreY);
+    ASSERT_EQ(disc.size(), 1u);
+    EXPECT_NEAR(disc[0].w, 112.0f, 0.01f) << "the disc at its own size";
+    EXPECT_EQ(disc[0].nColour, 0x40808080u);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        float dx = 0.0f, dy = 0.0f;
+        CHUDRadialChat::EntryDirection(i, 8, &dx, &dy);
+        const auto dot = Near(CGameMenu::kCentreX + CHUDRadialChat::kRadius * dx,
+                              CGameMenu::kCentreY + CHUDRadialChat::kRadius * dy);
+        ASSERT_EQ(dot.size(), 1u) << i;
+        EXPECT_NEAR(dot[0].w, i == 2 ? 20.0f : 16.0f, 0.01f) << i; // a 32-texel dot at 0.625 or 0.5
+        EXPECT_EQ(dot[0].nColour, i == 2 ? 0xFF725604u : 0x80808080u) << i;
+    }
+}
+
 // A screen opened in a layer above the wheel takes it off the stack at its next draw, closed and sending
 // nothing, whatever it pointed at.
 TEST_F(HudRadialChatTest, AScreenInALayerAboveTakesTheWheelAwayWithoutSending)

@@ -446,20 +446,26 @@ TEST_F(MenuLevelMapTest, TheMapTakesTheFirstHudsLayerWhileItIsStacked)
 namespace level_map_test
 {
 // With the entity debug display on, every entity is a small square at its place in its owner's colour (owners
-// past the seventh all grey), alpha 0xBF; off, none.
+// past the seventh all grey), alpha 0xBF, and an entity that carries an item shows that item's icon (untinted,
+// the same alpha) instead; one whose icon is not loaded falls back to its square; off, none.
 TEST_F(MenuLevelMapTest, TheEntityDebugDisplayDrawsEachEntityInItsOwnersColour)
 {
     static bool s_bOn = true;
-    static const CMenuLevelMap::SDebugEntity s_aEntities[2] = {{{100.0f, 0.0f, 200.0f}, 1},
-                                                               {{-400.0f, 0.0f, 50.0f}, 9}};
+    constexpr int32_t kItemIcon = int32_t(MenuSprites::kAtlasTexture); // a loaded texture as the item's icon
+    static const CMenuLevelMap::SDebugEntity s_aEntities[4] = {{{100.0f, 0.0f, 200.0f}, 1},
+                                                               {{-400.0f, 0.0f, 50.0f}, 9},
+                                                               {{300.0f, 0.0f, -100.0f}, 2, kItemIcon},
+                                                               {{-200.0f, 0.0f, -300.0f}, 3, 0x1FFFF}};
     CMenuLevelMap::SSources sources = ScriptedSources();
     sources.pfnIsEntityDebugDisplay = [] { return s_bOn; };
     sources.pfnCollectDebugEntities = [](CMenuLevelMap::SDebugEntity* pOut, int32_t nCapacity) {
-        const int32_t n = std::min(nCapacity, 2);
+        const int32_t n = std::min(nCapacity, 4);
         std::copy(s_aEntities, s_aEntities + n, pOut);
         return n;
     };
     CMenuLevelMap::SetSources(sources);
+    RegisterStandardResourceHandlers(0);
+    ASSERT_TRUE(uitest::LoadWhiteMenuAtlas());
     Open(CMenuLevelMap::e_Mode_Map);
     const auto Squares = [&] {
         menutest::CRecordingDraw draw;
@@ -475,16 +481,19 @@ TEST_F(MenuLevelMapTest, TheEntityDebugDisplayDrawsEachEntityInItsOwnersColour)
         return squares;
     };
     const std::vector<menutest::CRecordingDraw::SQuad> squares = Squares();
-    ASSERT_EQ(squares.size(), 2u);
-    const uint32_t aColours[2] = {0xBF008080u, 0xBF404040u};
-    for (size_t i = 0; i < 2; ++i)
+    ASSERT_EQ(squares.size(), 4u);
+    const uint32_t aColours[4] = {0xBF008080u, 0xBF404040u, 0xBF808080u, 0xBF808000u};
+    const float aSizes[4] = {CMenuLevelMap::kDebugSquareSize, CMenuLevelMap::kDebugSquareSize,
+                             CMenuLevelMap::kDebugItemIconSize, CMenuLevelMap::kDebugSquareSize};
+    for (size_t i = 0; i < 4; ++i)
     {
         float x = 0.0f, y = 0.0f;
         Map().ProjectToScreen(s_aEntities[i].afPosition, &x, &y);
         EXPECT_NEAR(squares[i].x + squares[i].w * 0.5f, x, 0.01f) << i;
         EXPECT_NEAR(squares[i].y + squares[i].h * 0.5f, y, 0.01f) << i;
-        EXPECT_NEAR(squares[i].w, CMenuLevelMap::kDebugSquareSize, 0.01f);
+        EXPECT_NEAR(squares[i].w, aSizes[i], 0.01f) << i;
         EXPECT_EQ(squares[i].nColour, aColours[i]) << i;
+        EXPECT_EQ(squares[i].nTexture == MenuSprites::kAtlasTexture, i == 2) << i;
     }
     s_bOn = false;
     EXPECT_TRUE(Squares().empty());

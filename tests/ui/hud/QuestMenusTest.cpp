@@ -471,6 +471,54 @@ TEST_F(QuestMenusTest, TheDetailsRewardsAreListEntriesAndOnlyAnEliteIconExplains
 // A list longer than the panel scrolls inside it: its content ends below the last listed row, the rows'
 // backgrounds and status icons move with the scroll and are cut to the list's zone, and the list is back
 // at its top when the screen opens again.
+// The giver's name tab shows his icon (his description's, a texture); the list's matrix holds a row's button
+// and its status icon in each of its 65 columns; a pad's pointer opens on the panel's middle, one and a half
+// rows under its top.
+TEST_F(QuestMenusTest, TheNameTabShowsTheGiversIconAndAPadsPointerOpensOneAndAHalfRowsDown)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadGivers());
+    ASSERT_TRUE(LoadStatusIcons());
+    constexpr int32_t kIcon = 0x104AE; // one of the status textures stands for the giver's icon
+    const int32_t nGiver = m_pNpcs->AddDescription("giver", -1, kIcon, -1, -1, 0, kNpcCategoryUnknown);
+    ASSERT_GE(nGiver, 0);
+    QuestMenus::SHooks hooks = TestHooks();
+    hooks.pfnIsKeyboardMouse = [] { return false; };
+    QuestMenus::SetHooks(hooks);
+    float fWasX = 0.0f, fWasY = 0.0f;
+    const bool bHadPointer = CGameMenu::GetCursorPosition(0, fWasX, fWasY);
+    CGameMenu::SetCursorPosition(0.0f, 0.0f);
+    CMenuQuestSelection& selection = *CMenuQuestSelection::Get();
+    selection.SetPlayer(&Player(5));
+    Push(CMenuQuestSelection::kMenuIndex);
+    selection.SetNpc(nGiver);
+    m_menus.Settle();
+    EXPECT_EQ(selection.GetNpcIcon(), kIcon);
+    const CEIHM_ButtonMatrix* pList = selection.GetMatrix(0);
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(pList->GetRows(), 2);
+    EXPECT_EQ(pList->GetColumns(), 65);
+    float x = 0.0f, y = 0.0f;
+    const bool bPointer = CGameMenu::GetCursorPosition(0, x, y);
+    if (bHadPointer)
+        CGameMenu::SetCursorPosition(fWasX, fWasY);
+    ASSERT_TRUE(bPointer);
+    EXPECT_FLOAT_EQ(x, 350.0f);
+    EXPECT_FLOAT_EQ(y, 292.5f);
+
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        selection.DrawMain();
+    }
+    const menutest::CRecordingDraw::SQuad* pIcon = nullptr;
+    for (const auto& quad : draw.quads)
+        if (quad.nTexture == uint32_t(kIcon) && quad.y + quad.h < 150.0f) // above the panel: on the tab
+            pIcon = &quad;
+    ASSERT_NE(pIcon, nullptr) << "the giver's icon on his name tab";
+    EXPECT_NEAR(pIcon->x + pIcon->w * 0.5f, 50.0f + 60.0f, 0.01f);
+}
+
 TEST_F(QuestMenusTest, TheQuestListScrollsInsideItsPanel)
 {
     ASSERT_NO_FATAL_FAILURE(LoadGivers());

@@ -591,12 +591,16 @@ SSpriteRecord DrawInterfaceWholeTexture(uint32_t nTexture)
 }
 } // namespace
 
+SSpriteRecord CEIHM_DrawInterface::MenuSpriteRecord(int32_t nSprite, bool bFromTable)
+{
+    return bFromTable ? (nSprite >= 0 && nSprite < MenuSprites::kCount ? GetMenuSprite(nSprite) : SSpriteRecord{})
+                      : DrawInterfaceWholeTexture(uint32_t(nSprite));
+}
+
 bool CEIHM_DrawInterface::DrawMenuSprite(int32_t nSprite, bool bFromTable, float x, float y, float fScaleX,
                                          float fScaleY, uint32_t nColour, bool bCentred)
 {
-    const SSpriteRecord record = bFromTable ? (nSprite >= 0 && nSprite < MenuSprites::kCount ? GetMenuSprite(nSprite)
-                                                                                                : SSpriteRecord{})
-                                            : DrawInterfaceWholeTexture(uint32_t(nSprite));
+    const SSpriteRecord record = MenuSpriteRecord(nSprite, bFromTable);
     if (record.m_nResourceId < 0)
     {
         if (DrawInterfaceFirstMiss(0x80000000u | uint32_t(nSprite)))
@@ -613,10 +617,7 @@ bool CEIHM_DrawInterface::DrawMenuSprite(int32_t nSprite, bool bFromTable, float
 
 void CEIHM_DrawInterface::GetMenuSpriteSize(int32_t nSprite, bool bFromTable, float* pWidth, float* pHeight)
 {
-    const SSpriteRecord record = bFromTable ? (nSprite >= 0 && nSprite < MenuSprites::kCount ? GetMenuSprite(nSprite)
-                                                                                                : SSpriteRecord{})
-                                            : DrawInterfaceWholeTexture(uint32_t(nSprite));
-    GetSpriteSize(record, pWidth, pHeight);
+    GetSpriteSize(MenuSpriteRecord(nSprite, bFromTable), pWidth, pHeight);
 }
 
 CEIHM_DrawInterface& GetDrawInterface()

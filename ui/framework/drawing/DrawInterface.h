@@ -154,6 +154,8 @@ public:
                         uint32_t nColour, bool bCentred);
     // A sprite's size in design units (0, 0 when it names nothing).
     static void GetMenuSpriteSize(int32_t nSprite, bool bFromTable, float* pWidth, float* pHeight);
+    // The record of such a sprite (texture -1 when it names nothing).
+    static SSpriteRecord MenuSpriteRecord(int32_t nSprite, bool bFromTable);
     static bool GetSpriteSize(const SSpriteRecord& sprite, float* pWidth, float* pHeight);
 
     // The current clip zone (-1 none): quads, sprites and texts drawn while one is set go through the

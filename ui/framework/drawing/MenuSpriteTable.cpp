@@ -83,6 +83,11 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {384, 288, 128, 128};
     if (n == kPreviewStage)
         return {0, 464, 256, 48};
+    // The chat wheel's disc under the poll banner's pieces' right, its dot in the top row.
+    if (n == kChatWheelBackground)
+        return {264, 400, 112, 112};
+    if (n == kChatWheelDot)
+        return {136, 0, 32, 32};
     if (n == kRunBadge || n == kRushBadge)
         return {416 + (n - kRunBadge) * 32, 420, 32, 32};
     // The entry icons: ten right of the equipment's gauges, the rest beside the poll banner's pieces.

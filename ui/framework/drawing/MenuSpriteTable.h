@@ -42,6 +42,9 @@ constexpr int32_t kMateUp = 62;
 constexpr int32_t kMateDown = 63;
 constexpr int32_t kMateDead = 64;
 constexpr int32_t kMateChat = 65;
+// The quick-chat wheel: the disc behind its centre and the dot that marks each phrase's direction.
+constexpr int32_t kChatWheelBackground = 152;
+constexpr int32_t kChatWheelDot = 153;
 // The mark laid over an item the player cannot use now (the HUD's quick inventory).
 constexpr int32_t kUnavailable = 66;
 // The HUD's gauges, each an icon and its critical overlay: hunger, thirst, encumbrance.

@@ -117,8 +117,9 @@ public:
     // bottom; nAlign 1 starts it at x, 0 centres it in the width, any other value ends it at x + width.
     static void DrawTitle(float x, float y, float fWidth, float fHeight, int32_t nTextId, int32_t nAlign);
     // A title prompt laid out from its left edge x above y: the prompt bar (sprite-table entry 204, or
-    // 205-207 stretched round the text with the bar), the icon entry centred 60 right of x, and the text (a
-    // text id) 20 right of the icon (of x without one), centred on the bar.
+    // 205-207 stretched round the text with the bar), the icon centred 60 right of x, and the text (a
+    // text id) 20 right of the icon (of x without one), centred on the bar. The icon is an entry of the
+    // sprite table, or, past the table, a packed sprite id (an NPC's icon) drawn as its whole texture.
     static void DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBar, int32_t nIcon);
     // A menu button: the game buttons' eight-piece frame (sprite-table entries 187-194, kButtonFrameInset
     // inside the corners), its panel (0xFF79671C while highlighted, else its back colour) and its caption

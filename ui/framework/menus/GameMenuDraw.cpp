@@ -151,8 +151,9 @@ void CGameMenu::DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBa
     const float u = y - fBarHeight - kMenuPromptLift;
     const uint32_t nWhite = ApplyFade(kMenuUntintedWhite, 1.0f);
     float fIconW = 0.0f, fIconH = 0.0f;
+    const SSpriteRecord icon = CEIHM_DrawInterface::MenuSpriteRecord(nIcon, nIcon < MenuSprites::kCount);
     if (nIcon >= 0)
-        CEIHM_DrawInterface::GetSpriteSize(GetMenuSprite(nIcon), &fIconW, &fIconH);
+        CEIHM_DrawInterface::GetSpriteSize(icon, &fIconW, &fIconH);
     if (bWithBar)
     {
         float lw = 0.0f, lh = 0.0f, mw = 0.0f, mh = 0.0f;
@@ -172,7 +173,7 @@ void CGameMenu::DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBa
     if (nIcon >= 0 && fIconW > 0.0f)
     {
         const float fScale = fIconW > fBarHeight ? kMenuPromptIconLimit / fIconW : 1.0f;
-        draw.DrawSpriteCentred(x + kMenuPromptIconX, u + fBarHeight * 0.5f, GetMenuSprite(nIcon), fScale, fScale,
+        draw.DrawSpriteCentred(x + kMenuPromptIconX, u + fBarHeight * 0.5f, icon, fScale, fScale,
                                ApplyFade(kMenuIconTint, 1.0f));
         fTextX = x + kMenuPromptIconX + fIconW * 0.5f + kMenuPromptTextX;
     }
