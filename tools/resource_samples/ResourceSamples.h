@@ -85,13 +85,14 @@ inline constexpr SSamplePollIcon kSamplePollIcons[] = {{"ICON_POLL_WALKER", 0x10
                                                        {"ICON_POLL_CALM", 0x10436u, 0x40A8E8u},
                                                        {"ICON_POLL_POTION", 0x10437u, 0x40D060u}};
 std::vector<uint32_t> MakePollIconTexels(uint32_t nRgb);
-// The starting kit's item icons (the item lists, the equipment's slots and the tooltips draw them), whole
-// textures of the language banks that the items name through "Local.h": a light square in the item's
-// colour with a dark edge and a dark band across, clear around it.
+// The starting kit's item icons and the camp's wood's (the item lists, the equipment's slots and the tooltips
+// draw them), whole textures of the language banks that the items name through "Local.h": a light square in
+// the item's colour with a dark edge and a dark band across, clear around it.
 inline constexpr int16_t kSampleItemIconSize = 64;
 inline constexpr SSamplePollIcon kSampleItemIcons[] = {{"ICON_ITEM_BACKPACK", 0x10438u, 0x9C7440u},
                                                        {"ICON_ITEM_BASEBALL_BAT", 0x10439u, 0xD8A868u},
-                                                       {"ICON_ITEM_FLASHLIGHT", 0x1043Au, 0xF0D848u}};
+                                                       {"ICON_ITEM_FLASHLIGHT", 0x1043Au, 0xF0D848u},
+                                                       {"ICON_ITEM_WOOD", 0x1043Du, 0xE09048u}};
 // The level map's icons of the camp's workshop and of its talker, whole textures of the language banks that
 // the building and the NPC description name through "Local.h", and the sprite of a building the map shows
 // under construction: drawn as the polls' icons.

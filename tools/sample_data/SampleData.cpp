@@ -531,9 +531,10 @@ bool WriteGameDataSamples(const fs::path& root)
     NameSampleSkills(world);
     AddCampTorchStub(world);
     NameStartingKitItems(world);
-    // The camp's resource: drawn as the grey cube where it lies.
+    // The camp's resource: drawn as the grey cube where it lies, shown by its icon in the lists.
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};
+    wood.sIcon = kCampWoodIcon;
     world.items.push_back(wood);
     // A developer's bundle of rounds: a debug item standing for the bullets it lists.
     SItemData bundle{"ID_DEBUG_BULLET_BUNDLE"};

@@ -88,6 +88,7 @@ inline constexpr int32_t kCampWaterClass = 7;
 inline constexpr float kCampWaterHeight = -50.0f;
 // The resource the camp's raid lays on the floor (a stack of three).
 inline constexpr const char* kCampWoodId = "ID_WOOD";
+inline constexpr const char* kCampWoodIcon = "ICON_ITEM_WOOD"; // its icon, a texture named in "Local.h"
 inline constexpr const char* kCampWorld = "Raids/Camp/Camp/save"; // + ".gel"
 inline constexpr const char* kCampMap = "Raids/Camp/Camp/gamemap.bmp";
 inline constexpr const char* kCampNavigation = "Raids/Camp/Camp/save.nvm";

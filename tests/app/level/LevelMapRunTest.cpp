@@ -6,7 +6,7 @@
 // ("LevelMap.png", kept beside the test binary) shows the camp's map picture, the player's arrow, the
 // workshop's map icon and the talker's icon (he offers the camp quest, so he shows wherever he stands) at
 // their projected places, and with the entity debug display on, the spawned NPC as a square of the host's
-// grey. Before that picture, with the map still open, the player steps aside and asks "Build" again: the
+// grey and the camp's wood on the floor as its item's icon. Before that picture, with the map still open, the player steps aside and asks "Build" again: the
 // frame "LevelMapCarried.png" shows the carried workshop's icon where its ghost stands, and the workshops
 // struck a moment before under construction (their alert's ten seconds) where they stand.
 #include "app/AppTestSupport.h"
@@ -30,6 +30,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoStates.h"
 #include "game/player/character/Personnage.h"
+#include "tools/sample_data/SampleData.h"
 #include "ui/camp/pause/MenuBuilding.h"
 #include "ui/camp/pause/MenuSpawnNpc.h"
 #include "ui/camp/pause/MenuUpgrade.h"
@@ -141,7 +142,7 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     int32_t nSpawned = -1;
     float fSpawnDistance = -1.0f, fSpawnHeight = 1e9f;
     bool bPlacing = false, bMapOpen = false, bEntered = false, bCarrying = false, bMapOpenCarrying = false;
-    float afGhost[2] = {-1e9f, -1e9f};
+    float afGhost[2] = {-1e9f, -1e9f}, afWood[2] = {-1e9f, -1e9f};
     std::vector<std::array<float, 2>> struckWorkshops;
     int32_t nZoomLevel = -1;
     float fPlayerX = 0.0f, fPlayerY = 0.0f;
@@ -356,6 +357,21 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
                     const float afAt[3] = {at.x, at.y, at.z};
                     pMap->ProjectToScreen(afAt, &afSpawned[0], &afSpawned[1]);
                 }
+                // The camp's wood on the floor, a world item carrying its item: its icon on the debug display.
+                if (CGameEntityManager* pManager = CGameEntityManager::Get())
+                    for (int32_t i = 0; i < pManager->GetCount(); ++i)
+                    {
+                        CGameEntity* pEntity = pManager->GetByIndex(i);
+                        int32_t nItem = 0;
+                        if (pEntity && pEntity->IsActive())
+                            pEntity->SendDrawMessage(CMenuLevelMap::kMsgCarriedItem, &nItem, int32_t(sizeof(nItem)));
+                        if (nItem == 0 || uint32_t(nItem) != HashStringId(SampleData::kCampWoodId))
+                            continue;
+                        SEntityPosition at;
+                        pEntity->GetPosition(&at);
+                        const float afAt[3] = {at.x, at.y, at.z};
+                        pMap->ProjectToScreen(afAt, &afWood[0], &afWood[1]);
+                    }
                 // The workshop where its draw half stands it; the talker among the frame's characters.
                 for (CGameEntity* pBuilding : apptest::Buildings())
                 {
@@ -406,6 +422,9 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     int nSquareDarkest = 0;
     EXPECT_GE(image.MaxAround(afSpawned[0], afSpawned[1], 2, &nSquareDarkest), 3 * 60)
         << "the spawned NPC's debug square at (" << afSpawned[0] << ", " << afSpawned[1] << ")";
+    // The wood on the floor as its item's icon (its orange, three quarters opaque over the dark map).
+    EXPECT_GE(image.CountNear(afWood[0], afWood[1], 8, 0xA86C36u), 4)
+        << "the wood's icon at (" << afWood[0] << ", " << afWood[1] << ")";
     // Carrying the workshop to place it, with the map open: its icon where its ghost stands.
     EXPECT_TRUE(bCarrying) << "Build opened no placement the second time";
     EXPECT_TRUE(bMapOpenCarrying) << "the map closed as the placement began";
