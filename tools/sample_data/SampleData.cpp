@@ -229,15 +229,8 @@ SRaidContentData CampRaidContent()
     bomber.nTotal = 1;
     bomber.sNpcType = kBomberNpc;
     content.spawns.push_back(bomber);
-    // The swimmer on the floor of the low block's water (the others are drawn before it).
+    // The swimmer on the floor of the low block's water (the last entry: the others are drawn before it).
     content.spawns.push_back(CampSwimmerSpawn());
-    // The companion on an NPC surface (the last entry: the others are drawn before it).
-    SRaidSpawnData companion;
-    companion.nKind = e_RaidEntryNpcs;
-    companion.nTotal = 1;
-    companion.sNpcType = kCampCompanionNpc;
-    companion.types = {{kCampNpcSurfaceId, 100}};
-    content.spawns.push_back(companion);
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
@@ -783,7 +776,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}});
     npcs.push_back(brute);
     // The companion: the walker's body, standing still, walking and running after the player who orders him
-    // to follow; on the survivors' team, so the walkers take him for one of the players.
+    // to follow; on the walkers' team, as the talker is (they leave him alone).
     SNpcDescriptionData companion(kCampCompanionNpc, 1);
     companion.components = {
         {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
@@ -793,7 +786,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
                               {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
         {"Component_Life", A{{"startLife", "100"}}, {}},
-        {"Team", A{{"Faction", "TEAM_SURVIVORS"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"DoNotDisappear", {}, {}}};
     npcs.push_back(companion);
     // Every kind is named by "TXT_" and its name (texts of the common bank), the talker by its own text.

@@ -1,11 +1,17 @@
-// The camp's companion in the built game (the memory device, stepped game time): for a keyboard-and-mouse
-// player beside him the wheel opens while he holds the chat action, on its companion orders, the mouse right
-// of the centre lighting "Follow me" ("CompanionOrders.png" beside the test binary). Letting go sends the
-// order: the phrase shows over the player, the companion follows him and walks after him when he goes away;
-// "Stay here" from the wheel's left stops him, and he stays where he stands when the player goes away again.
+// The sample's companion in the built game (the memory device, stepped game time): in the camp, with the
+// developer cheat mode unlocked, pause → "Spawn Npc" → the companion's row places him ahead of the player. For
+// the keyboard-and-mouse player beside him the wheel opens while he holds the chat action, on its companion
+// orders, the mouse right of the centre lighting "Follow me" ("CompanionOrders.png" beside the test binary).
+// Letting go sends the order: the phrase shows over the player, the companion follows him and walks after him
+// when he goes away; "Stay here" from the wheel's left stops him, and he stays where he stands when the player
+// goes away again.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/debug/CheatKeys.h"
+#include "online/account/LevelKinds.h"
+#include "ui/camp/pause/MenuSpawnNpc.h"
+#include "ui/camp/pause/MenuUpgrade.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -47,8 +53,9 @@ constexpr float kBeside = 250.0f;   // the player stands this far from the compa
 constexpr float kAway = 800.0f;     // then goes this far from where he stood
 constexpr int32_t kWalkFrames = 150; // five seconds of play to walk after him
 constexpr int32_t kWheelFrames = 4;  // the wheel held open before it is let go
+constexpr int32_t kUnlockKey = 0x2E; // any key: the test's one-key cheat sequence
 
-// The camp's companion, once the camp has placed him.
+// The companion, once placed.
 CGameEntity_Character* CampCompanion()
 {
     const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
@@ -99,6 +106,9 @@ TEST(CompanionOrdersRun, TheWheelOrdersTheCampsCompanionToFollowAndToStay)
 
     enum EStep
     {
+        e_Camp,
+        e_PauseForSpawn,
+        e_Spawning,
         e_Wait,
         e_Beside,
         e_Hold,
@@ -109,34 +119,75 @@ TEST(CompanionOrdersRun, TheWheelOrdersTheCampsCompanionToFollowAndToStay)
         e_Stayed,
         e_Done
     };
-    EStep eStep = e_Wait;
+    EStep eStep = e_Camp;
+    bool bEntered = false;
     int32_t nAt = 0; // frames into the step
     bool bOpened = false, bFollowing = false, bStopped = true, bCompanionSeen = false;
     int32_t nCategory = -1, nLitEntry = -1, nCategoryStay = -1;
     std::string sBubble;
     float fFollowFrom = -1.0f, fFollowTo = -1.0f, fStayMoved = -1.0f;
     float afStood[3] = {};
-    run.SetFrameHook(1.0 / 30.0, 2400, [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, 3000, [&](CMainGame& game) {
         WindowActive().store(true);
         PutNpcsOnThePlayersTeam();
         MarkTutorialsSeen();
-        CPersonnage* pPlayer = PlayerInLevel(game, 3);
-        CGameEntity_Character* pCompanion = CampCompanion();
-        const CDisplay* pDisplay = GetDisplay();
-        if (!pPlayer || !pCompanion || game.GetState() != IMainGameValues::e_StatePlay || !pDisplay ||
-            !pDisplay->m_pSwapChain)
+        // The direct start plays the camp's level as the editor's: the game enters the camp itself.
+        if (game.IsLevelLoaded() && game.GetLevelKind() != e_LevelKind_Camp)
+        {
+            if (!bEntered)
+                EnterTheCamp(game);
+            bEntered = true;
             return;
-        bCompanionSeen = true;
-        pPlayer->SetKeyboardMouseMode(true);
+        }
+        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
         CEIHM_MenuList* pMenus = GetMenuList();
-        float afCompanion[3] = {}, afPlayer[3] = {};
-        pCompanion->GetPosition(afCompanion);
-        pPlayer->GetPosition(afPlayer);
+        if (!pPlayer || !pMenus)
+            return;
         ++nAt;
         const auto Next = [&](EStep e) {
             eStep = e;
             nAt = 0;
         };
+        switch (eStep)
+        {
+        case e_Camp:
+            if (nAt < 30 || pMenus->IsAnyOpenMenuBlocking())
+                return;
+            {
+                const int32_t aKeys[] = {kUnlockKey, -1};
+                game.GetCheatSequence().SetSequence(aKeys);
+                game.GetCheatSequence().Step(kUnlockKey);
+            }
+            game.OpenPauseMenu();
+            Next(e_PauseForSpawn);
+            return;
+        case e_PauseForSpawn:
+            if (nAt == 20)
+            {
+                CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_SpawnNpc);
+                Next(e_Spawning);
+            }
+            return;
+        case e_Spawning:
+            // The companion's row: his description's index.
+            if (nAt == 20 && pMenus->GetTopMenu() == CMenuSpawnNpc::kMenuIndex)
+                if (const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get())
+                    CMenuSpawnNpc::Get()->SelectMenu(
+                        pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kCampCompanionNpc)));
+            if (nAt > 40 && CampCompanion() && game.GetState() == IMainGameValues::e_StatePlay)
+                Next(e_Wait);
+            return;
+        default: break;
+        }
+        CGameEntity_Character* pCompanion = CampCompanion();
+        const CDisplay* pDisplay = GetDisplay();
+        if (!pCompanion || game.GetState() != IMainGameValues::e_StatePlay || !pDisplay || !pDisplay->m_pSwapChain)
+            return;
+        bCompanionSeen = true;
+        pPlayer->SetKeyboardMouseMode(true);
+        float afCompanion[3] = {}, afPlayer[3] = {};
+        pCompanion->GetPosition(afCompanion);
+        pPlayer->GetPosition(afPlayer);
         // The wheel opens for the player as his chat action does, and stays while he holds the action.
         const auto HoldWheel = [&] {
             ForceGoal(e_PadGoal_RadialChat, e_ButtonHeld);
@@ -240,7 +291,8 @@ TEST(CompanionOrdersRun, TheWheelOrdersTheCampsCompanionToFollowAndToStay)
                 game.RequestQuit();
             }
             return;
-        case e_Done: return;
+        case e_Done:
+        default: return;
         }
     });
     const int nResult = run.Play();
@@ -251,7 +303,7 @@ TEST(CompanionOrdersRun, TheWheelOrdersTheCampsCompanionToFollowAndToStay)
         fs::copy_file(root / "Bin" / "CompanionOrders.png", keep / "CompanionOrders.png",
                       fs::copy_options::overwrite_existing);
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bCompanionSeen) << "the camp placed no companion";
+    ASSERT_TRUE(bCompanionSeen) << "Spawn Npc placed no companion";
     ASSERT_EQ(eStep, e_Done) << "the run ended early";
     LogPrintf("CompanionOrdersRun: category %d, lit %d, %.0f then %.0f from the player, %.0f moved staying\n",
               nCategory, nLitEntry, double(fFollowFrom), double(fFollowTo), double(fStayMoved));
