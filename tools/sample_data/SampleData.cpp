@@ -775,20 +775,6 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Critic_Infos", A{{"bone", "SK_Head"}, {"bone_NoCritic", "SK_Spine"}, {"redDotPercentCylinder", "50"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}});
     npcs.push_back(brute);
-    // The companion: the walker's body, standing still, walking and running after the player who orders him
-    // to follow; on the walkers' team, as the talker is (they leave him alone).
-    SNpcDescriptionData companion(kCampCompanionNpc, 1);
-    companion.components = {
-        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
-                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
-        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Behavior_Follow", A{{"StartFollowDistance", "300"}, {"StopFollowDistance", "150"}, {"StartRunDistance", "500"}}, {}},
-        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
-                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
-        {"Component_Life", A{{"startLife", "100"}}, {}},
-        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
-        {"DoNotDisappear", {}, {}}};
-    npcs.push_back(companion);
     // Every kind is named by "TXT_" and its name (texts of the common bank), the talker by its own text.
     for (SNpcDescriptionData& npc : npcs)
         if (npc.sTextName.empty())

@@ -98,10 +98,6 @@ inline constexpr float kBomberBlastOuter = 300.0f;
 // The brute, which the camp raid places beside the walkers: the walker's body that keeps walking as it swings
 // its upper body, is shoved back by blows, and when a blow would kill it stands stunned for a player to finish.
 inline constexpr const char* kBruteNpc = "NPC_BRUTE";
-// The camp's companion: the walker's body on the walkers' team (as the talker), standing where the camp
-// places him until a player orders him (from the chat wheel's companion orders) to follow, then walking and
-// running after that player until told to stay. No raid places him: the developer's NPC spawning does.
-inline constexpr const char* kCampCompanionNpc = "NPC_CAMP_COMPANION";
 // The camp's talking NPC kind (the walker's body, standing still, on the walkers' team) and its greeting.
 // A dialogue's first text names its voice: "Voices/<name>.ogg" speaks its first page.
 inline constexpr const char* kCampTalkerNpc = "NPC_CAMP_TALKER";
