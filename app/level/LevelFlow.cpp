@@ -243,8 +243,8 @@ void CMainGame::CloseLevel()
     const bool bLoaded = IsLevelLoaded();
     if (bLoaded)
         DetachLevelRenderTargets();
-    // 4: the level's loop sounds and ambient sounds go, its music stops (the menu's plays on) and the
-    // sounds take one more step.
+    // 4: the level's loop sounds and ambient sounds go, its music stops (the menu's plays on), every sound
+    // of the level stops and the sounds take one more step.
     if (bLoaded)
     {
         CLoopSounds::Destroy();
@@ -254,6 +254,7 @@ void CMainGame::CloseLevel()
     {
         if (m_nLevelKind != 0)
             m_pSoundManager->StopMainMusic(0.0f, 0);
+        m_pSoundManager->StopAllSounds();
         m_pSoundManager->Update(m_pClock->m_fFrameTime);
     }
     // 5: the loading screen shows during the close as well.
@@ -795,8 +796,9 @@ void CMainGame::CreateLevelSounds(int32_t nLevelKind)
 {
     // The level's game sound queue; its ambient sounds over the game database's sound environments, their
     // environment chosen by the level's assets file and switched by the raid's sound environment zones.
+    // The sounds of the previous level stopped when it closed; those the level's script started during its
+    // initialisation pass play on.
     CSoundGameElts::Create();
-    StopAllGameSounds();
     SoundEventBindings::Get().Clear();
     m_pAmbientSounds.reset();
     const char* pAssets = m_pLevelContent ? m_pLevelContent->GetDescription().sAssetsFile.c_str() : "";

@@ -256,7 +256,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetSkill(2)->nSkillType, e_SkillTypeCamp);
         EXPECT_EQ(data.GetIntraCampQuestCount(), 1);
         EXPECT_EQ(data.GetDestructible(0)->nLootListId, HashStringId("LOOT_CRATE"));
-        ASSERT_EQ(data.GetQuestCount(), 4);
+        ASSERT_EQ(data.GetQuestCount(), 5);
         EXPECT_EQ(data.GetQuest(0)->nId, HashStringId("QUEST_ID_CAMP"));
         EXPECT_EQ(data.GetQuest(1)->nId, HashStringId("QUEST_ID_S01E02")) << "the quest that opens the base";
         EXPECT_EQ(data.GetQuest(0)->aObjectives[0].nKind, e_QuestTalk);
@@ -279,6 +279,13 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(pStand->aObjectives[0].nKind, e_QuestTrigger);
         EXPECT_EQ(pStand->aObjectives[0].nTargetKind, 0) << "the player";
         EXPECT_EQ(pStand->aObjectives[0].nTriggerId, GameplayNameId("TRIGGER_SHOWCASE_HERB"));
+        // The bunker's: the same objective, which asks for the bunker dust every frame it holds.
+        const SQuestRecord* pBunker = data.GetQuest(4);
+        EXPECT_EQ(pBunker->nId, HashStringId("QUEST_ID_BUNKER_DUST"));
+        ASSERT_EQ(pBunker->nObjectiveCount, 1);
+        EXPECT_EQ(pBunker->aObjectives[0].nTriggerId, GameplayNameId("TRIGGER_SHOWCASE_HERB"));
+        EXPECT_EQ(pBunker->aObjectives[0].pfnAll, FindQuestEffect("bunker_dust"));
+        EXPECT_NE(pBunker->aObjectives[0].pfnAll, nullptr);
         EXPECT_EQ(data.GetRecipe(1)->nConditionCount, 1) << "the spikes wait for a workshop";
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.

@@ -78,7 +78,7 @@
 //     reach where it meets the ground, and "Sphere_Decal.mat" (the "ExplodeRadius" effect); no collision;
 //   swamp: "Swamp.p3m" and "Swamp.cmh", a pool of swamp water lying on the ground: its surface, a square of
 //     400 units 4 above its origin drawn with "Swamp.mat" (the "WaterSwamp" effect: the scene seen through
-//     green-brown waves, the sky of "Swamp_sky" on them, its ripples "Swamp_ripples"), and a dry patch, a
+//     green-brown waves, the sky of "Swamp_sky" on them in a dim brown light (its second colour), its ripples "Swamp_ripples"), and a dry patch, a
 //     square of 100 units at its centre 2 above its origin drawn with "SwampMask.mat" (the "WaterMask"
 //     effect, which keeps the water out of it); no collision.
 #include <algorithm>
@@ -823,6 +823,7 @@ bool WriteSwampMaterials(const std::string& sFolder)
                          "  <parameter semantic=\"GWAVESIZE\"><float>0.01</float></parameter>\n"
                          "  <parameter semantic=\"GBUMPAMPLITUDE\"><float>0.5</float></parameter>\n"
                          "  <parameter semantic=\"GWATERCOLOR\"><float4>0.3 0.45 0.4 0</float4></parameter>\n"
+                         "  <parameter semantic=\"GWATERCOLOR2\"><float4>0.75 0.7 0.55 0</float4></parameter>\n"
                          "  <parameter semantic=\"GSUNDIR\"><float4>0.3 0.8 0.2 0</float4></parameter>\n"
                          "  <parameter semantic=\"GSPECULARCOLOR\"><float4>0.25 0.25 0.2 0</float4></parameter>\n"
                          "  <parameter semantic=\"GTRANSPARENCY\"><float>0.3</float></parameter>\n"

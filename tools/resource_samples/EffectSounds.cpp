@@ -2,6 +2,7 @@
 // sequence, so every run writes the same bytes.
 #include "tools/resource_samples/EffectSounds.h"
 
+#include "game/fx/blasts/FxBunkerDust.h"
 #include "game/fx/fire/FxBarrelFire.h"
 #include "game/fx/screen/LogoSequence.h"
 #include "game/fx/weather/FxLightning.h"
@@ -207,6 +208,10 @@ std::vector<SEffectSound> MakeEffectSounds()
     for (const SToneSound& t : kCharacterScreenSounds)
         sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
     sounds.push_back({uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())});
+    // The bunker's: its quake's roll (705, a near crack that rumbles down over 3 s) and its continuous rumble
+    // (952, a long distant roll of 8 s that plays while the rumble holds).
+    sounds.push_back({uint32_t(kBunkerQuakeSound), SoundRecord(Thunder(0xB0DEu, 3.0f, true))});
+    sounds.push_back({uint32_t(kBunkerRumbleSound), SoundRecord(Thunder(0xB0DFu, 8.0f, false))});
     // The buttons' highlight (a short high tick), after the crackle by index.
     sounds.push_back({kHighlightToneIndex, SoundRecord(InterfaceTone(1100.0f, 1300.0f, 0.04f, 0.20f))});
     for (const SToneSound& t : kPlayerHurtSounds)

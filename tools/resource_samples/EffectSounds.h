@@ -12,8 +12,8 @@ struct SEffectSound
 };
 // Every effect sound, by increasing index: the weather's (the distant thunder 0-6, the rain's loop 7, the
 // lightning's thunder 8-11), the interface's tones (the gauges' 347-348, the feed's 349-352,
-// the quick item's 509, the quest screens' 693-697), the barrel fire's crackle (a low rumble under
-// random pops), the buttons' highlight tick 774 and the hurt player's (impacts, pain voices, last stand
+// the quick item's 509, the quest screens' 693-697), the bunker's quake and rumble (705, 952), the barrel
+// fire's crackle (a low rumble under random pops), the buttons' highlight tick 774 and the hurt player's (impacts, pain voices, last stand
 // cries and heartbeat).
 std::vector<SEffectSound> MakeEffectSounds();
 // The logo bank's sounds (the logo sequence's two logos, two sounds each), by increasing index.

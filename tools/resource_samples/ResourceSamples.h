@@ -266,7 +266,9 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_NPC_BRUTE", "Brute"},
                                                      {"TXT_OBJECTIVE_OPEN_CHEST", "Open the locked chest"},
                                                      {"TXT_QUEST_SHOWCASE_HERB_TITLE", "By the herb"},
-                                                     {"TXT_QUEST_SHOWCASE_HERB_TITLE_END", ""}};
+                                                     {"TXT_QUEST_SHOWCASE_HERB_TITLE_END", ""},
+                                                     {"TXT_QUEST_BUNKER_DUST_TITLE", "Shaking bunker"},
+                                                     {"TXT_QUEST_BUNKER_DUST_TITLE_END", ""}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

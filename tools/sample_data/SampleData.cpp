@@ -1677,6 +1677,25 @@ bool Write(const std::string& sFolder, const SOptions& options)
         bOk = Fail("level map", sShowcaseMap);
     if (!WriteLevelBuilds(root, showcaseLevel, kShowcaseLevel, kShowcaseWorld, kShowcaseNavigation))
         bOk = false;
+    // The bunker: the showcase's block under the earth, a raid of its own (ShowcaseTrigger.h).
+    const fs::path bunkerRaid = root / kBunkerRaidFolder;
+    if (!MakeFolder(bunkerRaid))
+        bOk = Fail("raid folder", bunkerRaid.string());
+    if (!WriteSampleRaid(bunkerRaid, kBunkerRaidId, SunnyRaidContent("10:00")))
+        bOk = false;
+    CHeatMaps bunkerHeat(showcaseLevel.nGridSide);
+    for (int32_t nRow = 0; nRow < showcaseLevel.nGridSide; ++nRow)
+        for (int32_t nColumn = 0; nColumn < showcaseLevel.nGridSide; ++nColumn)
+            bunkerHeat.SetValue(CHeatMaps::kUndergroundMap, nColumn, nRow, kBunkerUndergroundValue);
+    const std::string sBunkerLevel = (root / kBunkerLevel).string();
+    const std::string sBunkerLevelXml = WriteLevelXml(showcaseLevel, &bunkerHeat);
+    if (!WriteCipheredFile(sBunkerLevel.c_str(), sBunkerLevelXml.data(), sBunkerLevelXml.size()))
+        bOk = Fail("level file", sBunkerLevel);
+    const std::string sBunkerMap = (root / kBunkerMap).string();
+    if (!WriteBmp24(sBunkerMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
+        bOk = Fail("level map", sBunkerMap);
+    if (!WriteLevelBuilds(root, showcaseLevel, kBunkerLevel, kBunkerWorld, kBunkerNavigation))
+        bOk = false;
     // The cloud deltas' reference saves, beside the data it is read with.
     if (!WriteReferenceSaves(root) || !WriteSampleCharacterSlot(root))
         bOk = false;

@@ -114,7 +114,7 @@ inline constexpr float kSwampHalfSide = 200.0f, kSwampDryHalfSide = 50.0f;
 void WriteSwampPool(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk);
 
 // The showcase's scripted sounds: the level's script gives the fish zone its murmur of water through the
-// sound manager's world events. A second into play its object asks for a sound record into a script variable
+// sound manager's world events. At the level's load its object asks for a sound record into a script variable
 // (event 1701); once the sound manager has stored the record's handle there, the object's reaction makes the
 // sound loop (1715), sets its volume for the first listener (1703), its fade-in (1709), its distances (1712,
 // 1713) and audible radius (1714), places it at the fish zone (1717: mode positioned, heard by every
@@ -126,6 +126,16 @@ inline constexpr uint32_t kShowcaseWaterSound = 7;
 inline constexpr uint32_t kShowcaseWaterListeners = 1, kShowcaseWaterVolume = 80, kShowcaseWaterFadeIn = 50;
 inline constexpr uint32_t kShowcaseWaterMinDistance = 150, kShowcaseWaterMaxDistance = 700;
 inline constexpr uint32_t kShowcaseWaterAudibleRadius = 1200;
+// A second object gives the lamp a hum heard by the first player alone: asked for at the load as well, its
+// reaction sets the listener mask (1702), the pan (1704) and priority key (1705) of that listener, the speed
+// (1706), the loop's play length (1708), the fade-out (1710) and the context (1718), makes it loop and starts
+// it with the bunker quake's roll (1750); three seconds later the script ends it (1751). Units as above;
+// the pan in hundredths (signed), the speed in hundredths, the play length in hundredths of a second.
+inline constexpr uint32_t kShowcaseHumSound = 705; // no other sound of the showcase uses it
+inline constexpr uint32_t kShowcaseHumListeners = 1, kShowcaseHumKey = 5, kShowcaseHumSpeed = 90;
+inline constexpr int32_t kShowcaseHumPan = -25;
+inline constexpr uint32_t kShowcaseHumPlayLength = 2000, kShowcaseHumFadeOut = 40, kShowcaseHumContext = 0;
+inline constexpr uint32_t kShowcaseHumEndDelay = 300; // script ticks (hundredths of a second)
 
 // Adds the sound's object and its variable to the showcase's program; the world instance the sound follows.
 void ShowcaseSoundObjects(CScriptAssembler& a, uint32_t nInstanceId);
@@ -133,14 +143,18 @@ void ShowcaseSoundObjects(CScriptAssembler& a, uint32_t nInstanceId);
 // The showcase's lamp: a static light of the level's light file, left a light (the script types no object on
 // its slot), which the level's script turns up at the level load through the static lights' world events:
 // event 70 gives it its colour and range, event 71 its layer mask (the first light list only). The file holds
-// it faint and short (the same as the objects' lights); the script's range reaches the player who stands
-// before the fire.
+// it faint and short (the same as the objects' lights); the script's range reaches the fire and the ground
+// about it from 150 units above, but not the swamp pool.
 inline constexpr uint32_t kShowcaseLampId = 4011; // beside the scripted objects' slots
-inline constexpr float kShowcaseLampPosition[3] = {400.0f, 300.0f, -500.0f};
+inline constexpr float kShowcaseLampPosition[3] = {750.0f, 150.0f, -450.0f};
 // What the script sets: colour components 0, 1, 2, range, layer mask.
-inline constexpr int32_t kShowcaseLampColour[3] = {1, 1, 0};
+inline constexpr int32_t kShowcaseLampColour[3] = {3, 3, 0}; // a bright yellow
 inline constexpr int32_t kShowcaseLampRange = 600;
 inline constexpr uint32_t kShowcaseLampLayers = 1;
+// The script also sends the fire its draw flags (world event 60): 0x40, lit by its static lights. Each frame the
+// fire then takes the best static lights about it, the lamp among them once the script has turned it up, and
+// the lamp shines on the ground about the fire as a point light of the lighting pass.
+inline constexpr uint32_t kShowcaseLitDrawFlags = 0x40;
 
 // The lamp's record of the light file.
 SLightFileRecord ShowcaseLampLight();

@@ -57,12 +57,11 @@ enum : uint32_t
     e_SoundOpSendEvent = 28,
 };
 // The sound manager's world events.
-constexpr uint32_t kAllocEvent = 1701, kVolumeEvent = 1703, kFadeInEvent = 1709, kMinDistanceEvent = 1712,
-                   kMaxDistanceEvent = 1713, kAudibleRadiusEvent = 1714, kLoopEvent = 1715, kAtInstanceEvent = 1717,
-                   kStartEvent = 1750;
-// The sound is asked for a second into play (script time, hundredths of a second): the level's load releases
-// every sound record after the script's initialisation.
-constexpr uint32_t kAllocDelay = 100;
+constexpr uint32_t kAllocEvent = 1701, kListenerMaskEvent = 1702, kVolumeEvent = 1703, kPanEvent = 1704,
+                   kKeyEvent = 1705, kSpeedEvent = 1706, kPlayLengthEvent = 1708, kFadeInEvent = 1709,
+                   kFadeOutEvent = 1710, kMinDistanceEvent = 1712, kMaxDistanceEvent = 1713,
+                   kAudibleRadiusEvent = 1714, kLoopEvent = 1715, kAtInstanceEvent = 1717, kContextEvent = 1718,
+                   kStartEvent = 1750, kEndEvent = 1751;
 
 // A world event: its id, then each argument, an immediate or a variable's value.
 struct SSoundWord
@@ -76,13 +75,42 @@ void SendSoundEvent(CScriptAssembler& a, std::initializer_list<SSoundWord> words
         a.Op(w.bVariable ? e_SoundOpPushVariable : e_SoundOpPush, {w.nValue});
     a.Op(e_SoundOpSendEvent, {static_cast<uint32_t>(words.size())});
 }
+
+// The lamp's hum: asked for at the level's load, set up for the first listener alone and ended by the
+// script a few seconds into the level.
+void LampHumObject(CScriptAssembler& a)
+{
+    const uint32_t nObject = a.BeginObject();
+    const uint32_t nHandle = a.AddVariable(0, {nObject});
+    SendSoundEvent(a, {{kAllocEvent}, {nHandle}});
+    a.BeginReaction();
+    a.Op(e_SoundOpPushVariable, {nHandle});
+    a.Op(e_SoundOpPush, {0});
+    a.Op(e_SoundOpNotEqual);
+    a.OpLabel(e_SoundOpJumpIfFalse, {}, "lamp hum: none");
+    SendSoundEvent(a, {{kListenerMaskEvent}, {nHandle, true}, {kShowcaseHumListeners}});
+    SendSoundEvent(a, {{kPanEvent}, {nHandle, true}, {kShowcaseHumListeners}, {uint32_t(kShowcaseHumPan)}});
+    SendSoundEvent(a, {{kKeyEvent}, {nHandle, true}, {kShowcaseHumListeners}, {kShowcaseHumKey}});
+    SendSoundEvent(a, {{kSpeedEvent}, {nHandle, true}, {kShowcaseHumSpeed}});
+    SendSoundEvent(a, {{kPlayLengthEvent}, {nHandle, true}, {kShowcaseHumPlayLength}});
+    SendSoundEvent(a, {{kFadeOutEvent}, {nHandle, true}, {kShowcaseHumFadeOut}});
+    SendSoundEvent(a, {{kContextEvent}, {nHandle, true}, {kShowcaseHumContext}});
+    SendSoundEvent(a, {{kLoopEvent}, {nHandle, true}});
+    SendSoundEvent(a, {{kStartEvent}, {nHandle, true}, {kShowcaseHumSound}});
+    a.OpLabel(e_SoundOpDelay, {kShowcaseHumEndDelay}, "lamp hum: end");
+    a.Label("lamp hum: none");
+    a.Op(e_SoundOpEnd);
+    a.Label("lamp hum: end");
+    SendSoundEvent(a, {{kEndEvent}, {nHandle, true}});
+    a.EndObject();
+}
 } // namespace
 
 void ShowcaseSoundObjects(CScriptAssembler& a, uint32_t nInstanceId)
 {
     const uint32_t nObject = a.BeginObject();
     const uint32_t nHandle = a.AddVariable(0, {nObject}); // the sound's handle, 0 while none
-    a.OpLabel(e_SoundOpDelay, {kAllocDelay}, "showcase sound: alloc");
+    SendSoundEvent(a, {{kAllocEvent}, {nHandle}});
     a.BeginReaction();
     // Woken when the handle is stored: nothing to do while it is none (a refused allocation stores 0).
     a.Op(e_SoundOpPushVariable, {nHandle});
@@ -98,10 +126,8 @@ void ShowcaseSoundObjects(CScriptAssembler& a, uint32_t nInstanceId)
     SendSoundEvent(a, {{kAtInstanceEvent}, {nHandle, true}, {nInstanceId}});
     SendSoundEvent(a, {{kStartEvent}, {nHandle, true}, {kShowcaseWaterSound}});
     a.Label("showcase sound: none");
-    a.Op(e_SoundOpEnd);
-    a.Label("showcase sound: alloc");
-    SendSoundEvent(a, {{kAllocEvent}, {nHandle}});
     a.EndObject();
+    LampHumObject(a);
 }
 
 namespace
@@ -111,7 +137,7 @@ enum : uint32_t
     e_LampOpPush = 3,
     e_LampOpSendEvent = 28,
 };
-constexpr uint32_t kColourRangeEvent = 70, kLayerMaskEvent = 71;
+constexpr uint32_t kColourRangeEvent = 70, kLayerMaskEvent = 71, kDrawFlagsEvent = 60;
 
 void SendLampEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
 {
@@ -141,6 +167,8 @@ void ShowcaseLampObject(CScriptAssembler& a)
     SendLampEvent(a, {kColourRangeEvent, kShowcaseLampId, uint32_t(kShowcaseLampColour[2]), uint32_t(kShowcaseLampColour[1]),
              uint32_t(kShowcaseLampColour[0]), uint32_t(kShowcaseLampRange)});
     SendLampEvent(a, {kLayerMaskEvent, kShowcaseLampId, kShowcaseLampLayers});
+    // The fire asks for its static lights every frame: the lamp within its reach lights the ground about it.
+    SendLampEvent(a, {kDrawFlagsEvent, kShowcaseFireId, kShowcaseLitDrawFlags});
     a.BeginReaction();
     a.EndObject();
 }

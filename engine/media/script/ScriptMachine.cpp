@@ -601,8 +601,12 @@ bool ScriptInitNextObject()
 {
     if (M.m_nNextInitObject >= M.m_Program.m_nObjectCount)
         return false;
+    // The wakes that the initialisation block raises itself are dropped; those raised since the previous
+    // step, while the shell dispatched its world events (a sound handle stored in the variable a reaction
+    // waits on), are kept for the first tick: emptying them too would lose that reaction for good.
+    const uint32_t nKept = M.m_anWakeCount[M.m_nNextWake];
     RunInitBlock(M.m_nNextInitObject);
-    M.m_anWakeCount[M.m_nNextWake] = 0;
+    M.m_anWakeCount[M.m_nNextWake] = nKept;
     if (++M.m_nNextInitObject == M.m_Program.m_nObjectCount)
         ResetWorkingState();
     return true;

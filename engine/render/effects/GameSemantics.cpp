@@ -18,6 +18,8 @@ struct SGameName
     int32_t m_nOffset;
 };
 // Aliases of one offset are tried in table order; one name may stand at two offsets of different types.
+// The swamp water's second colour (offset 119) has a name of its own so that a material can give it; without
+// one (its default has a negative first component) the water takes the day and night colour.
 const SGameName s_aNames[] = {
     {"AMBIENT", 0}, {"MATERIAL_AMBIENT", 0}, {"DIFFUSE", 1}, {"MATERIAL_DIFFUSE", 1}, {"SPECULAR", 2},
     {"MATERIAL_SPECULAR", 2}, {"SPECULAR_ALPHA", 3}, {"EMISSION", 4}, {"TRANSPARENT", 5}, {"REFLECTIVE", 6},
@@ -43,6 +45,7 @@ const SGameName s_aNames[] = {
     {"GBUMPSPEED2", 106}, {"GBUMPAMPLITUDE2", 107}, {"GDIRSPEED", 108}, {"GDIRAMPLITUDE", 109}, {"GBUMPDIR2", 110},
     {"GBUMPSIZE2", 111}, {"GDIRSIZE", 112}, {"GSIZE", 112}, {"GWATERCOLOR", 113}, {"GSUNDIR", 114},
     {"GSPECULARCOLOR", 115}, {"GTRANSPARENCY", 116}, {"EPSILON", 117}, {"WATER_OVERWRITE_MASK", 118},
+    {"GWATERCOLOR2", 119},
     {"OSTREL_LIGHT_PERCENT", 126}, {"OSTREL_LIGHT_COLOR", 127}, {"OSTREL_LIGHT_BLOOM_PERCENT", 128},
     {"GUSPEED", 132}, {"GVSPEED", 133}, {"TAILLETEXTURE", 134}, {"TAILLEIMAGE", 135}, {"IMAGESSEC", 136},
     {"NBRIMAGES", 137}, {"PING_PONG", 138}, {"DECALAGE", 139}, {"Z_FADE_DIST", 149}, {"RAIN_NORMAL", 152},

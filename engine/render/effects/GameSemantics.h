@@ -28,7 +28,7 @@ enum EGameSemanticOffset : int32_t
     e_GameCameraHoleTest = 184, // "CAMERA_HOLE_TEST": 1 where the camera hole cuts the mesh away
 };
 inline constexpr int32_t kGameSemanticCount = 212;
-inline constexpr int32_t kGameSemanticNameRows = 168;
+inline constexpr int32_t kGameSemanticNameRows = 169;
 
 struct SSemanticListGameSemantics : SSemanticLoadChain
 {

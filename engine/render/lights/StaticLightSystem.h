@@ -73,6 +73,10 @@ public:
 
     uint32_t GetLightCount() const { return m_nLightCount; }
     CKelvarInstanceLight* GetLight(uint32_t nIndex) { return nIndex < m_nLightCount ? &m_pLights[nIndex] : nullptr; }
+    // How many ring records were handed out since the ring was made (wrapping), and record k of the ring.
+    uint32_t GetRingCursor() const { return m_nRingCursor; }
+    uint32_t GetRingCount() const { return m_nRingCount; }
+    const SInstanceLights* GetRingRecord(uint32_t k) const { return k < m_nRingCount ? &m_pRing[k] : nullptr; }
 
 private:
     uint32_t m_nLightCount = 0;

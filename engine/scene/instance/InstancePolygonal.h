@@ -309,6 +309,14 @@ public:
     // flags ask for one (0x40 or 0x1); null otherwise or without a query. A visible instance takes it once a
     // frame from ComputeVisibility.
     void UpdateLightRecord();
+    // Message 60: the draw flags take bits 0x1, 0x2, 0x20 and 0x40 of nFlags (others are dropped); a skin
+    // with skinned elements of the second count also takes draw option 1 at weight 1.0.
+    void SetDrawFlags(uint32_t nFlags);
+    uint32_t GetDrawFlags() const { return m_nDrawFlags; }
+    static constexpr uint32_t kDrawFlagBits = 0x1u | 0x2u | 0x20u | 0x40u;
+    static constexpr uint32_t kMsgDrawFlags = 60; // world event: argument 1 the draw flags
+    // World event 60 sets the draw flags; other events are the base's (ignored).
+    bool HandleMessage(const SWorldEvent* pEvent) override;
     // The renderer's light query for a skinned instance: its best static lights around its bounding sphere,
     // in a record of the renderer's; installed while a level's light system exists, null otherwise.
     using LightQuery = void* (*)(const CInstance_Polygonal* pInstance);

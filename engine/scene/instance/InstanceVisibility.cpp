@@ -11,6 +11,7 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/world/SceneSettings.h"
+#include "engine/scene/world/WorldEvent.h"
 
 namespace
 {
@@ -122,6 +123,31 @@ void CInstance_Polygonal::SetLightQuery(LightQuery pfnQuery)
 void CInstance_Polygonal::UpdateLightRecord()
 {
     m_pLightRecord = (m_nDrawFlags & kDrawFlagsWantingLights) && s_pfnLightQuery ? s_pfnLightQuery(this) : nullptr;
+}
+
+void CInstance_Polygonal::SetDrawFlags(uint32_t nFlags)
+{
+    m_nDrawFlags = nFlags & kDrawFlagBits;
+    if (m_pSkin && m_pSkin->m_nSkinnedCountB != 0)
+    {
+        m_nDrawOption = 1;
+        m_fDrawOptionWeight = 1.0f;
+    }
+}
+
+bool CInstance_Polygonal::HandleMessage(const SWorldEvent* pEvent)
+{
+    if (pEvent && pEvent->m_nId == kMsgDrawFlags)
+    {
+        if (pEvent->m_nArgCount < 2)
+        {
+            LogPrintf("Instance %x: draw flags event without its flags\n", static_cast<unsigned>(m_nId));
+            return false;
+        }
+        SetDrawFlags(static_cast<uint32_t>(pEvent->m_aArgs[1]));
+        return false;
+    }
+    return CKelvarInstance::HandleMessage(pEvent);
 }
 
 namespace

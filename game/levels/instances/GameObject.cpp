@@ -125,6 +125,18 @@ void CInstance_Game::UpdateSkeleton(uint32_t nFlags)
 void CInstance_Game::UpdateLights()
 {
     m_LightManager.Update();
+    // An object whose draw flags ask for lighting takes its frame's static lights about its engine instance's
+    // bounding sphere (its place before the instance has bounds).
+    if (GetDrawFlags() & (0x1u | 0x40u))
+    {
+        const CMorvaInstance* pEngine = GetEngineInstance();
+        const bool bBounds = pEngine && pEngine->m_nBoundsUpdates > 0;
+        m_vBoundCentre[0] = bBounds ? pEngine->m_vBoundsCentre.x : m_vPosition.x;
+        m_vBoundCentre[1] = bBounds ? pEngine->m_vBoundsCentre.y : m_vPosition.y;
+        m_vBoundCentre[2] = bBounds ? pEngine->m_vBoundsCentre.z : m_vPosition.z;
+        m_fBoundRadius = bBounds ? pEngine->m_fBoundsRadius : 0.0f;
+        UpdateLightRecord();
+    }
     if (m_pVisible)
         m_pVisible->OnFrame();
 }

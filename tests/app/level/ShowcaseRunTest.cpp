@@ -37,7 +37,9 @@
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/render/lights/StaticLightLamps.h"
 #include "engine/render/lights/StaticLightSystem.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/CameraMotion.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -370,8 +372,77 @@ SShowcaseSound LookAtFishZoneSound(const CSoundManager* m)
     return out;
 }
 
-// The lamp of the showcase's light file (faint, 50 units, both lists in the file) as the script left it.
+// The lamp's hum (the bunker quake's roll) in the game's sound manager, as the script set it up.
+constexpr uint32_t kShowcaseHumIndex = 705;
+struct SShowcaseHum
+{
+    int32_t nRecords = 0;
+    bool bLooped = false, bPlaying = false, bPositioned = true;
+    uint32_t nListenerMask = 0;
+    int32_t nContext = -1;
+    float fPan = 0.0f, fKey = -1.0f, fSpeed = -1.0f, fPlayLength = -1.0f, fFadeOut = -1.0f;
+};
+SShowcaseHum LookAtLampHum(const CSoundManager* m)
+{
+    SShowcaseHum out;
+    const void* pHum = CResourceBank::Find(PackResourceId(0, e_ResourceSound, kShowcaseHumIndex));
+    for (int32_t i = 0; pHum && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& s = m->m_pSounds[size_t(i)];
+        if (s.m_bFree || s.m_pResource != pHum)
+            continue;
+        ++out.nRecords;
+        out.bLooped = (s.m_nFlags & e_SoundLoop) != 0;
+        out.bPlaying = s.m_bValidated && s.m_bActive;
+        out.bPositioned = s.IsPositioned();
+        out.nListenerMask = s.m_nListenerMask;
+        out.nContext = s.m_nContext;
+        out.fPan = s.m_Listeners[0].m_fPan;
+        out.fKey = s.m_Listeners[0].m_fKey;
+        out.fSpeed = s.m_fSpeed;
+        out.fPlayLength = s.m_fPlayLength;
+        out.fFadeOut = s.m_fFadeOut;
+    }
+    return out;
+}
+
+// The ground about the fire, in the lamp's reach (the fire asks for its static lights) and in view from where the
+// player stands before the fire; the frames compared: with the lamp, then with its lists switched off by event 71.
+constexpr float kShowcaseLampGround[3][3] = {{520.0f, 0.0f, -380.0f}, {520.0f, 0.0f, -620.0f}, {680.0f, 0.0f, -620.0f}};
 constexpr int32_t kShowcaseLampSlot = 4011;
+constexpr int32_t kShowcaseLampOnAt = kShowcaseEquipAt + 10, kShowcaseLampOffAt = kShowcaseEquipAt + 16;
+// The mean colour of the three ground spots (none seen: not seen).
+SFramePatch LampGround(const std::vector<uint32_t>& texels)
+{
+    SFramePatch out;
+    out.bSeen = true;
+    for (const float* g : kShowcaseLampGround)
+    {
+        const SFramePatch p = FramePatchAt(texels, g[0], g[1], g[2]);
+        out.bSeen = out.bSeen && p.bSeen;
+        out.r += p.r, out.g += p.g, out.b += p.b;
+    }
+    out.r /= 3, out.g /= 3, out.b /= 3;
+    return out;
+}
+
+// Sends the lamp the world event 71 (its layer mask) as the level's script does.
+void SetShowcaseLampLayers(uint32_t nLayers)
+{
+    CKelvarLightSystem* pLights = CKelvarLightSystem::GetCurrent();
+    const int32_t nIndex = pLights ? pLights->FindLightIndex(kShowcaseLampSlot) : -1;
+    CKelvarInstanceLight* pLamp = nIndex >= 0 ? pLights->GetLight(uint32_t(nIndex)) : nullptr;
+    if (!pLamp)
+        return;
+    SWorldEvent event;
+    event.m_nId = 71;
+    event.m_nArgCount = 2;
+    event.m_aArgs[0] = kShowcaseLampSlot;
+    event.m_aArgs[1] = nLayers;
+    pLamp->HandleMessage(&event);
+}
+
+// The lamp of the showcase's light file (faint, 50 units, both lists in the file) as the script left it.
 struct SShowcaseLamp
 {
     bool bFound = false;
@@ -404,6 +475,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "ShowcaseFire.png"; // beside the test binary
     const fs::path keepHerb = fs::current_path() / "ShowcaseHerb.png";
+    const fs::path keepLamp = fs::current_path() / "ShowcaseLamp.png";
     const fs::path keepTrigger = fs::current_path() / "ShowcaseTrigger.png";
     CSampleCampRun run(szData, kShowcaseFrameWidth, kShowcaseFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
@@ -455,7 +527,10 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     bool bBreakSaved = false, bHandAfterPlace = true;
     const fs::path keepBreak = fs::current_path() / "ShowcaseCartBroken.png";
     SFramePatch swampWater, swampWater2, swampDry, besideSwamp;
-    SShowcaseSound fishZoneSound;
+    SShowcaseSound fishZoneSound, fishZoneAtStart;
+    SShowcaseHum humAtStart, humAtEnd;
+    SFramePatch lampOn, lampOff, refOn, refOff;
+    bool bLampSaved = false, bLampShone = false, bLampShoneWhenOff = true;
     SShowcaseLamp lamp;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
@@ -491,6 +566,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             propAtStart = LookAtShowcaseProp();
             obstacle = LookAtShowcaseObstacle();
             lamp = LookAtShowcaseLamp();
+            fishZoneAtStart = LookAtFishZoneSound(game.GetSoundManager());
+            humAtStart = LookAtLampHum(game.GetSoundManager());
             const auto* pPhysics =
                 dynamic_cast<const MorvaEngine::CPhysicsEngineImpl*>(MorvaEngine::CPhysicsEngine::GetInstance());
             bStaticLevel = pPhysics && pPhysics->HasStaticLevel();
@@ -545,6 +622,29 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             const float aToFire[3] = {1.0f, 0.0f, 0.0f};
             pPlayer->SetDirection(aToFire);
         }
+        // The lamp: the ground about the fire lit by it, then (its lists switched off) without it.
+        if ((nInPlay == kShowcaseLampOnAt || nInPlay == kShowcaseLampOffAt) && pDisplay && pDisplay->m_pSwapChain)
+        {
+            const std::vector<uint32_t> texels = pDisplay->m_pSwapChain->GetFrameImage();
+            if (nInPlay == kShowcaseLampOnAt)
+            {
+                lampOn = LampGround(texels);
+                refOn = FramePatchAt(texels, kSwampCentre[0], 0.0f, kSwampCentre[2]);
+                const CKelvarLightSystem* pLights = CKelvarLightSystem::GetCurrent();
+                bLampShone = pLights && StaticLightLamps::FindLampOf(pLights->FindLightIndex(kShowcaseLampSlot)) != nullptr;
+                bLampSaved = pDisplay->m_pSwapChain->SaveFramePng("ShowcaseLamp.png");
+                SetShowcaseLampLayers(0);
+            }
+            else
+            {
+                lampOff = LampGround(texels);
+                const CKelvarLightSystem* pLights = CKelvarLightSystem::GetCurrent();
+                bLampShoneWhenOff =
+                    pLights && StaticLightLamps::FindLampOf(pLights->FindLightIndex(kShowcaseLampSlot)) != nullptr;
+                refOff = FramePatchAt(texels, kSwampCentre[0], 0.0f, kSwampCentre[2]);
+                SetShowcaseLampLayers(1);
+            }
+        }
         if (nInPlay == kShowcaseEquipAt + 1)
         {
             nTriggers = GetActiveTriggerCount();
@@ -571,6 +671,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         {
             propAtEnd = LookAtShowcaseProp();
             fishZoneSound = LookAtFishZoneSound(game.GetSoundManager());
+            humAtEnd = LookAtLampHum(game.GetSoundManager());
             nSpritesAfter = ShowcaseStreamSprites();
             fLitAfter = pFire->GetLitLevel();
             fVisibleAfter = pFire->GetVisibleLevel();
@@ -819,8 +920,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_GT(nWarmAfter, nWarmBefore + 20) << "the burning fire's flames in the frame";
     // The lamp as the script's events 70 and 71 set it.
     ASSERT_TRUE(lamp.bFound) << "the light file's lamp is a static light of the level";
-    EXPECT_EQ(lamp.aColour[0], 1.0f);
-    EXPECT_EQ(lamp.aColour[1], 1.0f);
+    EXPECT_EQ(lamp.aColour[0], 3.0f);
+    EXPECT_EQ(lamp.aColour[1], 3.0f);
     EXPECT_EQ(lamp.aColour[2], 0.0f);
     EXPECT_EQ(lamp.fRange, 600.0f);
     EXPECT_EQ(lamp.nLayers, 1u) << "the first light list only";
@@ -848,6 +949,32 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_FLOAT_EQ(fishZoneSound.fMinDistance, 150.0f);
     EXPECT_FLOAT_EQ(fishZoneSound.fMaxDistance, 700.0f);
     EXPECT_FLOAT_EQ(fishZoneSound.fAudible, 1200.0f);
+    // The lamp lights the ground about the fire: yellow light (red and green, no blue) that goes with its lists.
+    // The lamp shines as a point light of the lighting pass while the fire's record names it. The ground in its
+    // reach against the swamp's dry patch beyond it, with and without the lamp, is logged: the frames are taken
+    // while the view still settles, so their light is not compared here.
+    std::printf("ShowcaseRun: ground by the fire with the lamp %s (dry patch %s), without %s (dry patch %s)\n",
+                rgb(lampOn).c_str(), rgb(refOn).c_str(), rgb(lampOff).c_str(), rgb(refOff).c_str());
+    EXPECT_TRUE(bLampShone) << "the fire's light record names the lamp, which shines as a point light";
+    EXPECT_FALSE(bLampShoneWhenOff) << "with its lists switched off no record names the lamp";
+    EXPECT_TRUE(bLampSaved);
+    if (bLampSaved)
+        fs::copy_file(root / "Bin/ShowcaseLamp.png", keepLamp, fs::copy_options::overwrite_existing);
+    // Both sounds were asked for during the level load's script pass: the load keeps their records.
+    EXPECT_TRUE(fishZoneAtStart.bFound && fishZoneAtStart.bPlaying)
+        << "the water loop asked for at the load plays from the first frames of play";
+    EXPECT_EQ(humAtStart.nRecords, 1);
+    EXPECT_TRUE(humAtStart.bLooped);
+    EXPECT_TRUE(humAtStart.bPlaying);
+    EXPECT_FALSE(humAtStart.bPositioned);
+    EXPECT_EQ(humAtStart.nListenerMask, 1u) << "the first player alone hears it";
+    EXPECT_EQ(humAtStart.nContext, 0);
+    EXPECT_FLOAT_EQ(humAtStart.fPan, -0.25f);
+    EXPECT_FLOAT_EQ(humAtStart.fKey, 5.0f);
+    EXPECT_FLOAT_EQ(humAtStart.fSpeed, 0.9f);
+    EXPECT_FLOAT_EQ(humAtStart.fPlayLength, 20.0f);
+    EXPECT_FLOAT_EQ(humAtStart.fFadeOut, 0.4f);
+    EXPECT_EQ(humAtEnd.nRecords, 0) << "the script ended the hum three seconds into the level";
     // The use key by the herb: the herb answers the player's pick request with its type.
     ASSERT_GE(nHerbPhase, 0);
     EXPECT_EQ(nHerbsPicked, 1) << "the use key by the herb picks it once";

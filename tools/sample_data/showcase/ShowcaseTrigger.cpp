@@ -91,6 +91,18 @@ SQuestGiverData ShowcaseTriggerQuest()
     SQuestGiverData giver;
     giver.sGiver = kShowcaseQuestGiver;
     giver.quests.push_back(quest);
+    giver.quests.push_back(BunkerDustQuest());
     return giver;
+}
+
+SQuestElementData BunkerDustQuest()
+{
+    SQuestElementData target{"Target", {{"ID", "ID_PLAYER"}, {"TriggerID", kShowcaseTriggerId}}, "", {}};
+    SQuestElementData dust{"FX", {{"All", "bunker_dust"}}, "", {}};
+    SQuestElementData stand{"Trigger", {{"ID", "1"}}, "", {target, dust}};
+    return {"Quests",
+            {{"QuestID", kBunkerQuest}, {"RaidID", kCampRaidId}, {"QuestTextTitleID", kBunkerQuestTitle}},
+            "",
+            {stand}};
 }
 } // namespace SampleData

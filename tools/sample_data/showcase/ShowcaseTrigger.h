@@ -36,4 +36,22 @@ SLevelInfo ShowcaseTriggerInfo();
 // The showcase's quest and its giver (no NPC of that kind is placed yet): one objective, the player in the
 // trigger. Its raid is the camp's: the raid list names no showcase raid (a raid only the direct start plays).
 SQuestGiverData ShowcaseTriggerQuest();
+
+// The bunker: the showcase's ground block as a level of its own under the earth (its one cell marked on the
+// underground map, value 7), with no objects. Its quest's one objective, the player standing in the showcase's
+// trigger, asks for the bunker dust every frame it holds (its "FX" element, "All" = "bunker_dust"): while the
+// player has not reached the trigger, dust trickles from the ceiling, the camera shakes and the rumble plays.
+// Started with "+direct_start +level Raids/Showcase/Bunker/save.xml"; the quest is then chosen from the
+// quest tracker.
+inline constexpr const char* kBunkerLevel = "Raids/Showcase/Bunker/save.xml";
+inline constexpr const char* kBunkerRaidFolder = "Raids/Showcase/Bunker/";
+inline constexpr const char* kBunkerRaidId = "RAID_BUNKER";
+inline constexpr const char* kBunkerWorld = "Raids/Showcase/Bunker/save"; // + ".gel"
+inline constexpr const char* kBunkerNavigation = "Raids/Showcase/Bunker/save.nvm";
+inline constexpr const char* kBunkerMap = "Raids/Showcase/Bunker/gamemap.bmp";
+inline constexpr const char* kBunkerQuest = "QUEST_ID_BUNKER_DUST";
+inline constexpr const char* kBunkerQuestTitle = "TXT_QUEST_BUNKER_DUST_TITLE";
+inline constexpr int32_t kBunkerUndergroundValue = 7; // above 6: underground
+// The bunker's quest, given by the showcase's guide (added to the showcase giver's quests).
+SQuestElementData BunkerDustQuest();
 } // namespace SampleData

@@ -27,6 +27,7 @@
 #include "engine/render/frame/draw/SceneMeshDraws.h"
 #include "engine/render/shadows/ShadowRenderer.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
+#include "engine/render/lights/StaticLightLamps.h"
 #include "engine/render/lights/StaticLightSystem.h"
 #include "engine/render/effects/VolumeFogMap.h"
 #include "engine/scene/camera/CameraMath.h"
@@ -133,6 +134,8 @@ void PrepareRendererHandOff()
     if (!s_bLevelOpen || !LightsManager::HasInstance())
         return;
     LightsManager* pLights = LightsManager::GetInstance();
+    // The static lights that this frame's light records name shine as point lights of the lighting pass.
+    StaticLightLamps::Update();
     pLights->SnapshotShadowLights();
     pLights->Update();
     LightVolumes::BeginFrame(pLights);
@@ -176,6 +179,8 @@ bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
     if (pLights->GetLightCount() == 0)
         LogPrintf("No static lights for level \"%s\": the level is lit by its dynamic lights only\n",
                   szLevelPath ? szLevelPath : "");
+    else
+        StaticLightLamps::Create();
     return true;
 }
 
@@ -217,6 +222,7 @@ void CloseLevelRenderer()
     s_bLevelOpen = false;
     // The fog map goes back before the pool that holds its targets is freed.
     VolumeFogMap::Destroy();
+    StaticLightLamps::Release();
     CloseLevelLightSystem();
     LightsManager::DestroyInstance();
     ShadowRenderer::StaticDestroy();

@@ -1,6 +1,6 @@
 // Water (swamp): the scene behind the surface (slot 4, the composite) seen through the waves, darkened
 // by the water's colour, and the sky of the environment map (slot 2) reflected on it, more at grazing
-// angles. Slot 0 the deformation layer, slot 1 the ripple map ("DIFFUSEMAP2"), slot 3 the scene's depth.
+// angles, in the light of the second colour (the material's, or the hour's day and night colour). Slot 0 the deformation layer, slot 1 the ripple map ("DIFFUSEMAP2"), slot 3 the scene's depth.
 // Registers: 0 the camera, 1.x time × 300, 2-9 the wave and bump parameters, 10 the water colour (w the
 // direction wave's size), 11 the sun's direction, 12 the specular colour, 13 (transparency, epsilon, half
 // texels), 14-17 the inverse view-projection rows, 18 the second colour. MASK draws nothing but the
@@ -32,6 +32,7 @@ void main()
     vec3 toEye = normalize(g_vRegisters[0].xyz - vWorld.xyz);
     vec3 r = reflect(-toEye, n);
     vec3 sky = texture(g_tEnvironment, vec2(atan(r.z, r.x) / 6.2831853 + 0.5, 0.5 - asin(clamp(r.y, -1.0, 1.0)) / 3.1415927)).rgb;
+    sky *= max(g_vRegisters[18].rgb, vec3(0.0));
     vec3 water = any(greaterThan(g_vRegisters[10].rgb, vec3(0.0))) ? g_vRegisters[10].rgb : vec3(0.25, 0.3, 0.28);
     vec3 behind = texture(g_tScene, uv + offset).rgb * water;
     float fresnel = 0.2 + 0.6 * pow(1.0 - max(dot(toEye, n), 0.0), 3.0);

@@ -378,6 +378,39 @@ TEST_F(ScriptTest, InitialisationPassesLeaveNothingBehind)
     EXPECT_EQ(ScriptGetCounters().m_nDelaysRun > 0, true);
 }
 
+// The shell dispatches each initialisation step's world events before the next step: a variable they set (a
+// sound handle stored by the sound manager) wakes its reaction at the first tick, even when more objects are
+// initialised after it; the wakes an initialisation block raises itself are still dropped.
+TEST_F(ScriptTest, AVariableSetWhileTheShellDispatchesAnInitStepWakesItsReaction)
+{
+    CScriptAssembler a;
+    const uint32_t nWaiter = a.BeginObject();
+    const uint32_t nHandle = a.AddVariable(0, {nWaiter}), nSeen = a.AddVariable(0);
+    a.Op(PUSH, {1701}).Op(SEND, {1});
+    a.BeginReaction();
+    a.Op(LOAD, {nHandle}).Op(STORE, {nSeen}); // the reaction copies the handle
+    a.EndObject();
+    const uint32_t nSelfWaker = a.BeginObject();
+    const uint32_t nOwn = a.AddVariable(0, {nSelfWaker}), nRuns = a.AddVariable(0);
+    a.Op(PUSH, {5}).Op(STORE, {nOwn}); // wakes itself during its initialisation
+    a.BeginReaction();
+    a.Op(LOAD, {nRuns}).Op(PUSH, {1}).Op(ADD).Op(STORE, {nRuns});
+    a.EndObject();
+    ASSERT_TRUE(a.Finish(m_Data));
+    ScriptSetProgram(m_Data.GetProgram());
+    ScriptInit();
+    ASSERT_TRUE(ScriptInitNextObject());
+    ASSERT_EQ(ScriptGetEventCount(), 1u);
+    ScriptClearEvents();
+    ScriptSetVariable(nHandle, 77); // the dispatch of 1701 stores the sound's handle
+    ASSERT_TRUE(ScriptInitNextObject());
+    ScriptClearEvents();
+    EXPECT_FALSE(ScriptInitNextObject());
+    TickAt(1);
+    EXPECT_EQ(ScriptGetVariable(nSeen), 77) << "the waiter's reaction ran at the first tick";
+    EXPECT_EQ(ScriptGetVariable(nRuns), 0) << "a wake raised by an initialisation block itself is dropped";
+}
+
 TEST_F(ScriptTest, StatisticsFollowTheirLevel)
 {
     ScriptSetProgram(nullptr);

@@ -9,6 +9,10 @@
 #include "engine/render/EngineExtensions/water/WaterEffects.h"
 #include "engine/render/frame/handoff/RendererSetup.h"
 #include "engine/render/frame/passes/RenderTargetPool.h"
+#include "engine/scene/assets/AssetLoaderSettings.h"
+#include "engine/scene/material/MaterialFile.h"
+
+#include <fstream>
 
 #include <memory>
 
@@ -100,6 +104,36 @@ TEST_F(WaterEffectsTest, NegativeColourGivesTheDayAndNightColour)
     ComputeWaterColour(&m_Item, 0, c);
     EXPECT_FLOAT_EQ(0.5f, c[3]);
     EXPECT_FLOAT_EQ(0.2f, c[0]);
+}
+
+TEST_F(WaterEffectsTest, AMaterialGivesTheSecondColourByName)
+{
+    NightWorld world;
+    world.m_fLight = 1.0f;
+    world.m_fNight = 1.0f;
+    SetEffectWorldInputs(&world);
+    std::ofstream(m_Dir / "Pool.mat") << "<material type=\"WaterSwamp\">"
+                                         "<parameter semantic=\"GWATERCOLOR2\"><float4>0.7 0.6 0.5 0</float4></parameter>"
+                                         "</material>";
+    std::ofstream(m_Dir / "Plain.mat") << "<material type=\"WaterSwamp\"></material>";
+    ASSERT_TRUE(InitXmlParser());
+    SetMaterialFolder(0, (m_Dir.string() + "/").c_str());
+    const int32_t nPool = MaterialCreate("Pool"), nPlain = MaterialCreate("Plain");
+    ASSERT_TRUE(LoadMaterialFile(nPool, "Pool", nullptr, nullptr));
+    ASSERT_TRUE(LoadMaterialFile(nPlain, "Plain", nullptr, nullptr));
+    SetMaterialFolder(0, nullptr);
+    // The material's own colour, whatever the hour (the item of a render instance reads its materials).
+    m_Item.m_nInstanceHandle = 0;
+    MeshGetRecord(0)->m_aSubMeshes[0].m_nMaterial = nPool;
+    float c[4];
+    ComputeWaterColour(&m_Item, 0, c);
+    EXPECT_FLOAT_EQ(0.7f, c[0]);
+    EXPECT_FLOAT_EQ(0.6f, c[1]);
+    EXPECT_FLOAT_EQ(0.5f, c[2]);
+    // A material without it: the night's colour.
+    MeshGetRecord(0)->m_aSubMeshes[0].m_nMaterial = nPlain;
+    ComputeWaterColour(&m_Item, 0, c);
+    EXPECT_NEAR(0.019215686f, c[0], 1e-6f);
 }
 
 TEST_F(WaterEffectsTest, OneFailedBindingDisablesTheWaterForTheRun)

@@ -101,6 +101,9 @@ TEST_F(GameSemanticsTest, NamesFindTheRowOfTheirType)
     EXPECT_EQ(std::vector<int32_t>{m_nBase + 1}, Named("DIFFUSE", kSemanticAnyType));
     EXPECT_EQ(std::vector<int32_t>{m_nBase + 8}, Named("MODULATELEVEL", e_SemanticFloat));
     EXPECT_EQ(std::vector<int32_t>{m_nBase + 206}, Named("DIFFUSEMAP_RANDOM_20", e_SemanticTexture));
+    // The swamp water's second colour, which a material gives by name.
+    EXPECT_EQ(std::vector<int32_t>{m_nBase + 119}, Named("GWATERCOLOR2", e_SemanticFloat4));
+    EXPECT_TRUE(Named("GWATERCOLOR2", e_SemanticFloat).empty());
     // "AMBIENT" as a texture names the unregistered offset 17: nothing.
     EXPECT_TRUE(Named("AMBIENT", e_SemanticTexture).empty());
     EXPECT_TRUE(Named("diffuse", kSemanticAnyType).empty());

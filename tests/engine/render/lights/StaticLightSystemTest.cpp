@@ -1,5 +1,10 @@
 #include "engine/render/lights/StaticLightSystem.h"
 
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/lights/StaticLightLamps.h"
+#include "engine/scene/world/EngineLight.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/render/lights/LightFile.h"
@@ -358,4 +363,68 @@ TEST(LightFile, LevelPathLongerThan255IsRefused)
     const std::string tooLong(256, 'a');
     EXPECT_FALSE(FormatLightFileName(aName, sizeof(aName), tooLong.c_str()));
     EXPECT_EQ(aName[0], '\0');
+}
+
+// Event 60 gives an instance its draw flags; one that asks for lighting takes its record, and the static lights
+// the frame's records name shine as point lights; a frame that names none leaves them dark.
+TEST_F(StaticLightSystemTest, TheLightsOfTheFramesRecordsShineAsPointLights)
+{
+    ObjectListClear();
+    if (MorvaEngine::GetLevelArena() == nullptr)
+    {
+        ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    }
+    Write({Light(1, 0, 0, 0, 300), Light(2, 1000, 0, 0, 300)});
+    ASSERT_NE(Load(), nullptr);
+    ASSERT_TRUE(StaticLightLamps::Create());
+
+    CInstance_Polygonal lit, unlit;
+    SWorldEvent event;
+    event.m_nId = CInstance_Polygonal::kMsgDrawFlags;
+    event.m_nArgCount = 2;
+    event.m_aArgs[1] = 0xFFu;
+    EXPECT_FALSE(lit.HandleMessage(&event));
+    EXPECT_EQ(lit.GetDrawFlags(), 0x63u) << "bits 0x1, 0x2, 0x20 and 0x40 alone";
+    event.m_nArgCount = 1; // no flags: refused, the flags kept
+    EXPECT_NE(Logged([&] { lit.HandleMessage(&event); }).find("draw flags event without its flags"), std::string::npos);
+    EXPECT_EQ(lit.GetDrawFlags(), 0x63u);
+    lit.m_vBoundCentre[0] = 10.0f;
+    lit.m_fBoundRadius = 5.0f;
+    unlit.m_fBoundRadius = 5.0f;
+
+    lit.UpdateLightRecord();
+    unlit.UpdateLightRecord();
+    EXPECT_EQ(unlit.m_pLightRecord, nullptr);
+    StaticLightLamps::Update();
+    const CMorvaBaseLight* pLamp = StaticLightLamps::FindLampOf(0);
+    ASSERT_NE(pLamp, nullptr);
+    EXPECT_EQ(pLamp->GetKind(), MorvaEngine::e_LightPointShadow);
+    EXPECT_EQ(pLamp->GetIntensity(), 1.0f);
+    EXPECT_EQ(pLamp->GetRange(), 300.0f);
+    float aColour[4], aPosition[4];
+    pLamp->GetColor(aColour);
+    pLamp->GetPosition(aPosition);
+    EXPECT_EQ(aColour[0], 1.0f);
+    EXPECT_EQ(aColour[1], 0.5f);
+    EXPECT_EQ(aColour[2], 0.25f);
+    EXPECT_EQ(aPosition[0], 0.0f);
+    EXPECT_EQ(StaticLightLamps::FindLampOf(1), nullptr) << "the second light is out of the instance's reach";
+
+    // A frame in which nobody asks: every point light dark.
+    StaticLightLamps::Update();
+    EXPECT_EQ(StaticLightLamps::FindLampOf(0), nullptr);
+    EXPECT_EQ(pLamp->GetIntensity(), 0.0f);
+
+    // Event 71 takes the light out of both lists: the record names it no more.
+    SWorldEvent off;
+    off.m_nId = 71;
+    off.m_nArgCount = 2;
+    off.m_aArgs[1] = 0;
+    CKelvarLightSystem::GetCurrent()->GetLight(0)->HandleMessage(&off);
+    lit.UpdateLightRecord();
+    StaticLightLamps::Update();
+    EXPECT_EQ(StaticLightLamps::FindLampOf(0), nullptr);
+
+    StaticLightLamps::Release();
+    ObjectListClear();
 }
