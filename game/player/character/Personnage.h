@@ -1281,7 +1281,7 @@ private:
     void WarnFinishNeighbours();
     void EndFinishMove();
     // The two groups of the receive operation: true when the event was taken.
-    bool ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength);
+    bool ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength, uint8_t nSender);
     bool ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength, uint8_t nSender);
     void ReceiveBarricadePlacement(const void* pData, int32_t nLength);
     void ReceiveBarricadeRequest(const void* pData, int32_t nLength);

@@ -100,7 +100,7 @@ bool CPersonnage::OnInstanceNetworkEvent(int32_t nEventId, const void* pData, in
 
 void CPersonnage::ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength, uint8_t nSender)
 {
-    if (!ReceiveOnEveryPeer(nEventId, pData, nLength))
+    if (!ReceiveOnEveryPeer(nEventId, pData, nLength, nSender))
         OnCharacterEvent(nEventId, pData, nLength);
     if (IsLocallyOwned() && !ReceiveOnOwner(nEventId, pData, nLength, nSender))
         OnCharacterEvent(nEventId, pData, nLength);
@@ -132,10 +132,15 @@ void CPersonnage::ReceiveGroundObject(const void* pData, int32_t nLength, uint8_
     LogPrintf("Player %d takes %d x %s from the ground\n", GetNetworkId(), transfer.nCount, pRecord->sId.c_str());
 }
 
-bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength)
+bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength, uint8_t nSender)
 {
     if (Lists(kNoEffectOnEveryPeer, nEventId))
         return true;
+    // A placement moves the player and an explosion hurts whatever stands about it on every peer: only the
+    // host or the peer that plays this character may send them, never a third peer.
+    const bool bPlacesOrBlasts = nEventId == e_Receive_Place || nEventId == e_Receive_Explosion;
+    if (bPlacesOrBlasts && nSender != Network::kPeerNone && nSender != Network::kPeerHost && nSender != GetOwner())
+        return Dropped(*this, nEventId, nLength, "neither from the host nor from the player's own peer");
     switch (nEventId)
     {
     case e_Receive_Place:

@@ -1,6 +1,7 @@
 // The player's receive operation: a hit on a dead player does nothing, 161 and 162 bracket the idle state
 // held by a peer, a placement that is short or not finite is dropped and leaves the player where it was,
-// a barricade placement moves a barricade, gives it the form of its kind and stands it there, one for an
+// a placement from a peer that neither hosts nor plays the character is dropped (so is an explosion), a
+// barricade placement moves a barricade, gives it the form of its kind and stands it there, one for an
 // instance that is no barricade changes nothing, the stun timer, an object the host gives from the ground
 // goes into the bag (a burning torch as one torch) and a forged or unknown one does not.
 #include "support/TestPersoShell.h"
@@ -136,6 +137,35 @@ TEST_F(PersoReceive, APlacementThatIsShortOrNotFiniteLeavesThePlayerWhereItWas)
         EXPECT_EQ(log.find("dropped") != std::string::npos, !c.bMoves) << c.bytes.size();
     }
     EXPECT_FLOAT_EQ(m_pPlayer->GetCameraFocus().y, m_pPlayer->GetLogicalPosition().y + 200.0f);
+}
+
+TEST_F(PersoReceive, OnlyTheHostOrThePlayersOwnPeerPlacesHim)
+{
+    auto pWorld = MakeFlatLevelWorld();
+    CPersonnage* pRemote = Player(20001, kPeer);
+    const struct
+    {
+        CPersonnage* pPlayer;
+        uint8_t nSender;
+        bool bMoves;
+    } cases[] = {
+        {pRemote, kPeer, true},             // the peer that plays him
+        {pRemote, Network::kPeerHost, true}, // the host
+        {pRemote, Network::kPeerNone, true}, // not from the network
+        {pRemote, uint8_t(kPeer + 1), false},
+        {m_pPlayer, kPeer, false}, // a peer placing this peer's own player
+    };
+    for (const auto& c : cases)
+    {
+        const float a[3] = {0.0f, 0.0f, 0.0f};
+        c.pPlayer->SetPosition(a, false);
+        const std::vector<uint8_t> bytes = Floats({100.0f, 0.0f, 50.0f});
+        const std::string log = testsupport::CaptureLog(
+            [&] { c.pPlayer->ReceiveNetworkEvent(CPersonnage::e_Receive_Place, bytes.data(), int32_t(bytes.size()), c.nSender); });
+        EXPECT_EQ(c.pPlayer->GetLogicalPosition().x == 100.0f, c.bMoves) << int32_t(c.nSender);
+        EXPECT_EQ(log.find("dropped") != std::string::npos, !c.bMoves) << int32_t(c.nSender);
+    }
+
 }
 
 TEST_F(PersoReceive, ABarricadePlacementForAnotherInstanceChangesNothing)
