@@ -82,6 +82,9 @@ CMeshFileWriter::SSubMesh LitBoxSubMesh(const float vCentre[3], const float vHal
 // physics layer takes a box node's half extents times 100).
 inline constexpr float kPhysicsBoxFileScale = 0.01f;
 
+// The breakable barrel's node in the middle of its open top, where a fire burns in it.
+inline constexpr const char* kBarrelFireBone = "FX_Fire";
+
 // The camp workshop's bones, each the root's child, and their rest positions: the crate's root, its lid
 // "SK_50", the fire's and the light's helpers at a top corner, and (the emitter's crate only, the last) its
 // keeper's spot on the ground in front of it.

@@ -47,8 +47,9 @@
 //     material file ("Barriere_<piece>.mat") gives the piece's material id (1 to 12) and the post's
 //     "Barriere.mat" none.
 //   barrel: "Barrel.p3m" and "Barrel.cmh", a breakable barrel: a core and four staves on the bones "SK_75",
-//     "SK_50", "SK_25" and "SK_0", each stave with a physics box ("box_phy_"), the collision hull "col_barrel"
-//     (80 high) and "Barrel.mat";
+//     "SK_50", "SK_25" and "SK_0", each stave with a physics box ("box_phy_"), the bone "FX_Fire" in the
+//     middle of its open top (where a fire burns in it), the collision hull "col_barrel" (80 high) and
+//     "Barrel.mat";
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
 //     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat";
 //   walker: "Walker.p3m" and "Walker.cmh", the NPC walker's skinned body on the character's skeleton drawn
@@ -467,12 +468,17 @@ CMeshFileWriter Barrel(const std::string& sMaterialFolder, bool bSwapped)
     std::vector<std::string> names = {"Barrel"};
     for (const char* szStave : kBarrelStaves)
         names.push_back(szStave);
+    names.push_back(MeshSamples::kBarrelFireBone);
     std::vector<int32_t> parents(names.size(), 0);
     parents[0] = -1;
     w.NodeNames(names, parents);
     w.BoneNames(names);
-    w.BindBlock(std::vector<std::array<float, 12>>(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
-                std::vector<std::array<float, 3>>(names.size(), {0, 0, 0}));
+    // The core and the staves rest at the origin; the fire's bone at the middle of the barrel's open top.
+    std::vector<std::array<float, 12>> binds(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+    std::vector<std::array<float, 3>> rests(names.size(), {0, 0, 0});
+    binds.back()[7] = -2.0f * kBarrelHalfHeight;
+    rests.back()[1] = 2.0f * kBarrelHalfHeight;
+    w.BindBlock(binds, rests);
     w.MaterialPaths({{"Barrel", sMaterialFolder}});
 
     const float h = kBarrelHalfHeight, r = kBarrelRadius - 4.0f;

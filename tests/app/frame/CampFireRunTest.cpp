@@ -58,6 +58,40 @@ bool HazeOverAFireInFrame(const SFxSprite& sprite, float* pScreen2)
     return pScreen2[0] >= 0.0f && pScreen2[0] < 640.0f && pScreen2[1] >= 0.0f && pScreen2[1] < 480.0f;
 }
 
+// Where the fires lent by the buildings' effect pool burn (the workshop's brazier, the breakable barrel's fire).
+std::vector<SVec3> PoolFires()
+{
+    std::vector<SVec3> fires;
+    if (const auto* pPool = dynamic_cast<const CBuildingFxPool*>(GetBuildingFxPool()))
+        for (int32_t i = 0; i < CBuildingFxPool::kCapacity; ++i)
+            if (const CFX_BarrelFire* pFire = pPool->GetFire(i))
+                fires.push_back(pFire->GetPosition());
+    return fires;
+}
+
+// Whether a haze sprite rises from one of those fires rather than from the camp's own fire.
+bool FromAPoolFire(const SFxSprite& sprite, const std::vector<SVec3>& fires)
+{
+    return std::any_of(fires.begin(), fires.end(), [&](const SVec3& v) {
+        return std::hypot(v.x - sprite.m_vPos[0], v.z - sprite.m_vPos[2]) < 60.0f;
+    });
+}
+
+// The camp's own fire in the play camera's frame: where its heat haze rises from (x and z of pBase3).
+bool FindCampFireInFrame(float* pBase3, float* pScreen2)
+{
+    const std::vector<SVec3> fires = PoolFires();
+    CFxParticles* pParticles = CFxParticles::GetCurrent();
+    for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites); ++i)
+        if (const SFxSprite* p = pParticles->GetSprite(i);
+            p->m_nTexture == CFX_BarrelFire::kHazeTexture && !FromAPoolFire(*p, fires) && HazeOverAFireInFrame(*p, pScreen2))
+        {
+            pBase3[0] = p->m_vPos[0], pBase3[2] = p->m_vPos[2];
+            return true;
+        }
+    return false;
+}
+
 // The debug menu's lines (its menu mode) that begin with the prefix; the menu's mode is left as it was.
 std::vector<std::string> DebugMenuLinesStartingWith(const char* szPrefix)
 {
@@ -99,15 +133,12 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
             pSession->GetPlayerCount() > 0 && ++nFrames == 45)
         {
             ventEntries = DebugMenuLinesStartingWith("FXPART : ");
-            // The barrel: where its heat haze rises from (the haze sprites start at the fire's base).
+            // The camp's fire: where its heat haze rises from (the haze sprites start at the fire's base).
             CFxParticles* pPool = CFxParticles::GetCurrent();
             for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
-            {
-                const SFxSprite* p = pPool->GetSprite(i);
-                nSteam += p->m_pfnUpdate == &PartGeneratorParticleUpdate ? 1 : 0;
-                if (p->m_nTexture == CFX_BarrelFire::kHazeTexture && !bBarrel)
-                    bBarrel = HazeOverAFireInFrame(*p, aProjected);
-            }
+                nSteam += pPool->GetSprite(i)->m_pfnUpdate == &PartGeneratorParticleUpdate ? 1 : 0;
+            float aBase[3] = {};
+            bBarrel = FindCampFireInFrame(aBase, aProjected);
             if (pDisplay && pDisplay->m_pSwapChain)
             {
                 texels = pDisplay->m_pSwapChain->GetFrameImage();
@@ -232,15 +263,9 @@ TEST(CampFireRun, AtNightTheBarrelTakesAFreedLightAndLightsTheGroundAroundIt)
         ++nFrames;
         if (nFrames == 1)
         {
-            // The fire: where its heat haze rises from.
-            CFxParticles* pParticles = CFxParticles::GetCurrent();
-            for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
-            {
-                float aScreen[2];
-                if (const SFxSprite* p = pParticles->GetSprite(i);
-                    p->m_nTexture == CFX_BarrelFire::kHazeTexture && HazeOverAFireInFrame(*p, aScreen))
-                    aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
-            }
+            // The camp's fire: where its heat haze rises from.
+            float aScreen[2];
+            bBarrel = FindCampFireInFrame(aBase, aScreen);
             // 22:00 and held there; every free light taken.
             pCycle->m_bRunning = false;
             pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
@@ -252,14 +277,18 @@ TEST(CampFireRun, AtNightTheBarrelTakesAFreedLightAndLightsTheGroundAroundIt)
             bDarkWithoutLight = FindBarrelLight(held, aBase) == nullptr;
             dark = pDisplay->m_pSwapChain->GetFrameImage();
             pDisplay->m_pSwapChain->SaveFramePng("CampFireNightDark.png");
-            // One light back: the fire asks again each frame.
-            for (SFxLightEntry* e : held)
-                if (e->m_nKind == CFX_BarrelFire::kLightKind)
+            // A light back for each fire (the camp's and those the buildings' pool lent): each asks again
+            // each frame.
+            size_t nBack = 1 + PoolFires().size();
+            for (size_t i = 0; i < held.size() && nBack > 0;)
+                if (held[i]->m_nKind == CFX_BarrelFire::kLightKind)
                 {
-                    CFxLightPool::Release(e);
-                    held.erase(std::find(held.begin(), held.end(), e));
-                    break;
+                    CFxLightPool::Release(held[i]);
+                    held.erase(held.begin() + std::ptrdiff_t(i));
+                    --nBack;
                 }
+                else
+                    ++i;
         }
         else if (nFrames == 80)
         {
@@ -332,10 +361,10 @@ std::vector<const SoundInstance*> HeardSounds(uint32_t nPackedId)
     return heard;
 }
 
-// At night in the sample camp the barrel's crackle (the language bank's generated sound at the fire's
+// At night in the sample camp the camp fire's crackle (the language bank's generated sound at the fire's
 // sound id) plays from the fire while the camera is within its audible distance: one voice of the game's
-// sound manager, positioned at the fire; the only other crackle is the designer's workshop's brazier, at its
-// fire (borrowed from the buildings' pool of fires).
+// sound manager, positioned at the fire; the other crackles are those of the fires the buildings' pool lent
+// (the workshop's brazier, the breakable barrel's fire), each at its fire when within that distance.
 TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
@@ -367,28 +396,23 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
             pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
             bLoaded = CResourceBank::Find(uint32_t(CFX_BarrelFire::kSound)) != nullptr;
         }
-        buildingFires.clear();
-        if (const auto* pPool = dynamic_cast<const CBuildingFxPool*>(GetBuildingFxPool()))
-            for (int32_t i = 0; i < CBuildingFxPool::kCapacity; ++i)
-                if (const CFX_BarrelFire* pFire = pPool->GetFire(i))
-                    buildingFires.push_back(pFire->GetPosition());
-        // The barrel's haze (a building's fire releases its own, at the building).
-        const auto atBuildingFire = [&](float x, float z) {
-            return std::any_of(buildingFires.begin(), buildingFires.end(),
-                               [&](const SVec3& v) { return std::hypot(v.x - x, v.z - z) < 60.0f; });
-        };
-        CFxParticles* pParticles = CFxParticles::GetCurrent();
-        for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
-        {
-            float aScreen[2];
-            if (const SFxSprite* p = pParticles->GetSprite(i);
-                p->m_nTexture == CFX_BarrelFire::kHazeTexture && !atBuildingFire(p->m_vPos[0], p->m_vPos[2]) &&
-                HazeOverAFireInFrame(*p, aScreen))
-                aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
-        }
+        buildingFires = PoolFires();
+        float aScreen[2];
+        if (!bBarrel)
+            bBarrel = FindCampFireInFrame(aBase, aScreen);
+        // The fires within the crackle's distance of the camera.
+        float aFocus[3] = {};
+        if (const IGameSessionCamera* pCamera = pSession->GetCamera())
+            pCamera->GetFocusPosition(aFocus);
+        else
+            CKelvarCamera::GetPosition(0, aFocus);
+        const float fReach = 20.0f * CFX_BarrelFire::kSoundMinDistance;
+        const size_t nAudible = 1 + size_t(std::count_if(buildingFires.begin(), buildingFires.end(), [&](const SVec3& v) {
+                                    return std::hypot(v.x - aFocus[0], v.z - aFocus[2]) < fReach;
+                                }));
         // The sound manager starts a voice on its own update: wait for it (a busy machine takes longer).
         if (!bTaken && nFrames >= 10 &&
-            (HeardSounds(uint32_t(CFX_BarrelFire::kSound)).size() > buildingFires.size() || nFrames >= 300))
+            (HeardSounds(uint32_t(CFX_BarrelFire::kSound)).size() >= nAudible || nFrames >= 300))
         {
             bTaken = true;
             for (const SoundInstance* s : HeardSounds(uint32_t(CFX_BarrelFire::kSound)))
@@ -408,15 +432,23 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bLoaded) << "the language bank holds no sound at the barrel's id";
     ASSERT_TRUE(bBarrel) << "the barrel fire released no heat haze: it is not burning in view";
-    ASSERT_EQ(buildingFires.size(), 1u) << "the workshop's brazier";
-    ASSERT_EQ(heard.size(), 2u) << "two crackles, the barrel's and the workshop's brazier's";
-    // Each where its fire stands (the barrel's base, as its haze gives x and z; the brazier at its bone).
+    ASSERT_EQ(buildingFires.size(), 2u) << "the workshop's brazier and the breakable barrel's fire";
+    // Each where its fire stands (the camp fire's base, as its haze gives x and z; the lent fires at their
+    // bones), the lent fires' only within the crackle's distance of the camera, and none elsewhere.
     const auto heardAt = [&](float x, float z) {
         return std::count_if(heard.begin(), heard.end(),
                              [&](const SVec3& v) { return std::fabs(v.x - x) <= 1.0f && std::fabs(v.z - z) <= 1.0f; });
     };
-    EXPECT_EQ(heardAt(aBase[0], aBase[2]), 1) << "the barrel's crackle";
-    EXPECT_EQ(heardAt(buildingFires[0].x, buildingFires[0].z), 1) << "the brazier's crackle";
+    EXPECT_EQ(heardAt(aBase[0], aBase[2]), 1) << "the camp fire's crackle";
+    size_t nLentHeard = 0;
+    for (const SVec3& v : buildingFires)
+    {
+        const bool bWithin = std::hypot(v.x - aCamera[0], v.z - aCamera[2]) < 20.0f * CFX_BarrelFire::kSoundMinDistance;
+        EXPECT_EQ(heardAt(v.x, v.z), bWithin ? 1 : 0) << "the lent fire at " << v.x << ", " << v.z;
+        nLentHeard += bWithin ? 1 : 0;
+    }
+    EXPECT_GE(nLentHeard, 1u) << "the workshop's brazier stands by the camera";
+    EXPECT_EQ(heard.size(), 1 + nLentHeard) << "a crackle where no fire burns";
     EXPECT_FLOAT_EQ(fAudible, 20.0f * CFX_BarrelFire::kSoundMinDistance);
     const float dx = aCamera[0] - aBase[0], dz = aCamera[2] - aBase[2];
     EXPECT_LT(std::sqrt(dx * dx + dz * dz), fAudible) << "the camera stands within the crackle's distance";
