@@ -26,6 +26,7 @@ enum EGameSemanticOffset : int32_t
     e_GameGSpeed = 90,
     e_GameGAmplitude = 91,
     e_GameCameraHoleTest = 184, // "CAMERA_HOLE_TEST": 1 where the camera hole cuts the mesh away
+    e_GameWorldItemLight = 208, // the strength of a highlighted world item's turning light, when set
 };
 inline constexpr int32_t kGameSemanticCount = 212;
 inline constexpr int32_t kGameSemanticNameRows = 169;

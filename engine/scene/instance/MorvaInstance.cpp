@@ -265,12 +265,17 @@ void CMorvaInstance::Update(uint32_t nFlags)
     }
 }
 
-void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType)
+namespace
+{
+void RefreshWithType(CMorvaInstance& instance, int32_t nTransparencyType, const SInstanceSemanticFloat* pExtra)
 {
     instance.m_nBuildFrame = -1;
     instance.Update(CMorvaInstance::e_UpdateBuildItem);
     RenderRecord* pItem = instance.GetRenderItem();
     if (!pItem || instance.m_nBuildFrame != RenderFrame())
+        return;
+    // The item is this submission's own (rebuilt above): a further value stays on it for its draw.
+    if (pExtra && !SetSemanticValue(pExtra->nId, pItem, &pExtra->fValue))
         return;
     // The type goes on the item's own list, which the routing reads first, and comes off again once the
     // mesh is submitted: a node already there gets its value back, a node put in front is taken off.
@@ -291,6 +296,17 @@ void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType
         SetSemanticValue(nKey, pItem, &fBefore);
     else
         pItem->m_pSemantics = pHead;
+}
+} // namespace
+
+void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType)
+{
+    RefreshWithType(instance, nTransparencyType, nullptr);
+}
+
+void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType, const SInstanceSemanticFloat& extra)
+{
+    RefreshWithType(instance, nTransparencyType, &extra);
 }
 
 void CMorvaInstance::SetLightMaskBit(int32_t nView, bool bOn)

@@ -267,6 +267,14 @@ MorvaEngine::MaterialDrawFunction GetInstanceDrawCallback(uint32_t nInstanceId, 
 // for that submission only: the instance's own draws this frame and later keep their routing, and the frame
 // it was last submitted in is kept. Nothing for an instance without a mesh or faded out. Main thread.
 void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType);
+// As above, the refreshed submission's item also carrying a float value of its own (a semantic its effect
+// reads when it draws, such as a highlighted world item's light strength); the value stays on that item.
+struct SInstanceSemanticFloat
+{
+    int32_t nId;
+    float fValue;
+};
+void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType, const SInstanceSemanticFloat& extra);
 
 // ---- instances going away ----
 // Every render instance's destructor calls the hook (the level's render list installs it to drop its entry

@@ -366,6 +366,18 @@ SVec3 CGameComponent_ItemsContainer::GetNodePosition(int32_t nNode) const
     return m_vPosition;
 }
 
+bool CGameComponent_ItemsContainer::GetNodeMatrix(int32_t nNode, float* pOut12) const
+{
+    static constexpr float kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    if (m_pInstance && nNode >= 0 && m_pInstance->m_pBoneMatrices && nNode < m_pInstance->m_nMatrixCount)
+    {
+        std::memcpy(pOut12, m_pInstance->m_pBoneMatrices + nNode * 12, 12 * sizeof(float));
+        return true;
+    }
+    std::memcpy(pOut12, kIdentity, sizeof(kIdentity));
+    return false;
+}
+
 void CGameComponent_ItemsContainer::Animate()
 {
     CAnimPlayer* pPlayer = m_pInstance ? m_pInstance->GetAnimPlayer() : nullptr;

@@ -128,6 +128,9 @@ public:
     // An item slot's mesh node (-1 none) and where it stands (the container's place without a node).
     int32_t GetSlotNode(int32_t n) const { return n >= 0 && n < m_nSlots ? m_anSlotNodes[n] : -1; }
     SVec3 GetSlotPosition(int32_t n) const;
+    // The world matrix (three rows of four floats) of a node of its instance as last posed; false, with the
+    // identity at the origin, without an instance, for a negative node or one its pose does not hold.
+    bool GetNodeMatrix(int32_t nNode, float* pOut12) const;
     static constexpr int32_t kMaxLights = 5;
     // A light on a node: a light source with the setting's values, moved to its node each frame, where it
     // borrows a pool light while its sphere is in view.

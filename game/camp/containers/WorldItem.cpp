@@ -6,6 +6,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -89,6 +90,7 @@ void CGameComponent_WorldItem::CDrawClass::Reset()
     m_bQuestChecked = 0;
     m_bContainerSeen = 0;
     m_nFloorZone = kZoneUnknown;
+    m_nInZone = -1;
 }
 
 void CGameComponent_WorldItem::CDrawClass::Deactivate()
@@ -162,6 +164,29 @@ bool CGameComponent_WorldItem::CDrawClass::FollowContainer()
     const CGameComponent_ItemsContainer* pItems = CGameComponent_ItemsContainer::Of(pContainer);
     if (!pItems)
         return true;
+    float m[12];
+    if (pItems->GetNodeMatrix(pItems->GetSlotNode(m_State.nContainerSlot), m))
+    {
+        // The slot's node as its container's pose holds it: the item lies there, turned as the node (its
+        // second, third and first rows are the item's first, second and third). A slot more than 5 units
+        // away also moves the item's place, in both halves.
+        const float afSlot[3] = {m[3], m[7], m[11]};
+        const float dx = afSlot[0] - m_State.afPosition[0];
+        const float dy = afSlot[1] - m_State.afPosition[1];
+        const float dz = afSlot[2] - m_State.afPosition[2];
+        if (dx * dx + dy * dy + dz * dz > kFollowDistance * kFollowDistance)
+        {
+            if (m_pGameplay)
+                std::memcpy(m_pGameplay->State().afPosition, afSlot, sizeof(afSlot));
+            std::memcpy(m_State.afPosition, afSlot, sizeof(afSlot));
+            KeepGridCell();
+        }
+        std::memcpy(m_State.afPosition, afSlot, sizeof(afSlot));
+        const float afTurn[9] = {m[4], m[5], m[6], m[8], m[9], m[10], m[0], m[1], m[2]};
+        MatrixToQuaternion(m_State.afRotation, afTurn);
+        return true;
+    }
+    // A container whose pose holds no such node (no mesh): the slot keeps its place on the container.
     // The slot keeps its place on the container: it moves as the container moves since the item last
     // followed it.
     const SVec3& vContainer = pItems->GetPosition();
@@ -215,8 +240,28 @@ void CGameComponent_WorldItem::CDrawClass::Draw()
     const bool bSeen = m_nFloorZone < 0 ? !g_pRasterizer || (g_pRasterizer->GetSphereViewMask(m_pModel->m_vBoundsCentre,
                                                                                              m_pModel->m_fBoundsRadius) & 1u)
                                         : (m_pModel->ComputeViewMask() & 1u) != 0;
-    if (bSeen)
-        m_pModel->SubmitDraw();
+    if (!bSeen)
+        return;
+    m_pModel->SubmitDraw();
+    // Seen in the main view: drawn once more, highlighted in the world items' layer, its turning light
+    // dimmer inside a level zone.
+    const int32_t nLight = GameSemantic(e_GameWorldItemLight);
+    if (nLight >= 0 && IsInLevelZone())
+        RefreshInstanceSemantic(*m_pModel, kTransparencyWorldItem, SInstanceSemanticFloat{nLight, kZoneLight});
+    else
+        RefreshInstanceSemantic(*m_pModel, kTransparencyWorldItem);
+}
+
+bool CGameComponent_WorldItem::CDrawClass::IsInLevelZone()
+{
+    if (m_nInZone < 0)
+    {
+        int32_t nZone = -1;
+        int8_t nColumn = 0, nRow = 0;
+        const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+        m_nInZone = g_pGameLevel && g_pGameLevel->FindZoneAt(vAt, &nZone, &nColumn, &nRow) ? 1 : 0;
+    }
+    return m_nInZone == 1;
 }
 
 void CGameComponent_WorldItem::CDrawClass::FindQuestObjective()

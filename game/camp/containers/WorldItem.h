@@ -28,6 +28,7 @@ public:
     static constexpr int32_t kAmmoTypeBolt = 1;
     static constexpr uint32_t kRemovedInstanceFlag = 0x40;
     static constexpr float kFollowDistance = 5.0f;      // a container slot further away moves the item
+    static constexpr float kZoneLight = 0.3f;           // its highlight's light strength inside a level zone
     static constexpr int32_t kMarkerKind = CampObjectiveMarker::kKind; // the level map's marker sprite
 
     // The 80-byte state block, little-endian in the order of the fields.
@@ -100,7 +101,10 @@ public:
         void LeaveGrid();
         // Follows the holding container's slot; false when the container is gone (the item goes too).
         bool FollowContainer();
+        // Poses the model where the item lies and draws it, then once more highlighted.
         void Draw();
+        // Whether the item lies inside a level zone, asked once a reset.
+        bool IsInLevelZone();
         // The first objective of the tracked quest that asks for this item, once per reset.
         void FindQuestObjective();
         void PlaceQuestMarker();
@@ -114,6 +118,7 @@ public:
         uint8_t m_bQuestChecked = 0;
         uint8_t m_bContainerSeen = 0;
         SVec3 m_vContainerAt; // where the container stood when the item last followed it
+        int8_t m_nInZone = -1; // inside a level zone: -1 not yet asked
         static constexpr int32_t kZoneUnknown = -2;
         int32_t m_nFloorZone = kZoneUnknown; // the world's floor zone at m_vZoneAt, -1 none
         SVec3 m_vZoneAt;

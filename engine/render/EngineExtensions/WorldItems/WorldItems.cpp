@@ -18,8 +18,6 @@ namespace
 CVertexShaderSlot s_vsWorldItems{EShaderFile::eWorldItemsShader, "WorldItems"};
 CVertexShaderSlot s_vsWorldItemsSkin{EShaderFile::eWorldItemsShader, "WorldItemsSkin"};
 CPixelShaderSlot s_psWorldItems{EShaderFile::eWorldItemsShader, "WorldItems"};
-
-constexpr int32_t kLightStrengthOverride = 208;
 } // namespace
 
 void ComputeWorldItemLight(const RenderRecord* pItem, float* pOut4)
@@ -32,7 +30,7 @@ void ComputeWorldItemLight(const RenderRecord* pItem, float* pOut4)
         pOut4[i] = c * vForward[i] + s * vRight[i];
     pOut4[3] = 0.7f - 0.39999998f * EffectWorld()->GetNightFactorInside(1.0f);
     float fOverride;
-    if (EffectOwnFloat(GameSemantic(kLightStrengthOverride), pItem, &fOverride))
+    if (EffectOwnFloat(GameSemantic(e_GameWorldItemLight), pItem, &fOverride))
         pOut4[3] = fOverride;
 }
 

@@ -4,6 +4,8 @@
 #include "tests/engine/render/FrameFixture.h"
 
 #include "engine/foundation/resources/MaterialTable.h"
+#include "engine/render/EngineExtensions/WorldItems/WorldItems.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/render/frame/draw/RenderItem.h"
 #include "engine/render/frame/draw/SceneMeshDraws.h"
 #include "engine/render/frame/views/RenderViews.h"
@@ -12,6 +14,7 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTable.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -20,6 +23,7 @@ namespace
 struct SQueued
 {
     int32_t nList, nLayer, nHandle, nKind;
+    const RenderRecord* pItem;
 };
 
 std::vector<SQueued> QueuedCommands()
@@ -31,7 +35,7 @@ std::vector<SQueued> QueuedCommands()
             const auto* pRecord = c.m_nKind == 0 ? static_cast<const RenderDrawRecord*>(c.m_pPayload) : nullptr;
             static_cast<std::vector<SQueued>*>(p)->push_back(
                 {c.m_nList, c.m_nLayer, pRecord && pRecord->m_pItem ? pRecord->m_pItem->m_nInstanceHandle : -2,
-                 pRecord ? int32_t((pRecord->m_nFlags >> 1) & 0x3ffu) : -1});
+                 pRecord ? int32_t((pRecord->m_nFlags >> 1) & 0x3ffu) : -1, pRecord ? pRecord->m_pItem : nullptr});
         },
         &queued);
     return queued;
@@ -86,7 +90,7 @@ protected:
     CSceneMeshDraws m_Draws;
     CMorvaInstance m_Instance;
 };
-} // namespace
+
 
 TEST_F(ForcedRefreshTest, TheRefreshDrawsTheInstanceOnceMoreInItsTypesLayerOnly)
 {
@@ -147,3 +151,46 @@ TEST_F(ForcedRefreshTest, TheRefreshBeforeTheOwnDrawLeavesThatDrawToCome)
     HandOffRenderFrame();
     EXPECT_TRUE(QueuedCommands().empty());
 }
+
+// A world item's highlight inside a level zone: its draw in the world items' layer carries the dimmer light
+// strength on its own item, which the item's effect takes for its turning light; the item's own draw of the
+// frame carries neither that value nor the highlight's type.
+TEST_F(ForcedRefreshTest, TheHighlightsOwnValueGoesWithItsDrawOnly)
+{
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll();
+    const int32_t nLight = GameSemantic(e_GameWorldItemLight);
+    BeginRenderFrame(false);
+    m_Instance.m_nBuildFrame = -1;
+    m_Instance.m_nDrawFrame = -2;
+    m_Instance.SubmitDraw();
+    RefreshInstanceSemantic(m_Instance, kTransparencyWorldItem, SInstanceSemanticFloat{nLight, 0.3f});
+    HandOffRenderFrame();
+    int32_t nHighlights = 0, nOwn = 0;
+    for (const SQueued& q : QueuedCommands())
+    {
+        ASSERT_NE(q.pItem, nullptr);
+        const void* pLight = FindSemanticInList(q.pItem->m_pSemantics, nLight);
+        const void* pType = FindSemanticInList(q.pItem->m_pSemantics, EngineSemantic(e_EngineTransparencyType));
+        if (q.nLayer == e_DrawLayerWorldItems && q.nList == 8)
+        {
+            ++nHighlights;
+            ASSERT_NE(pLight, nullptr);
+            float fLight = 0.0f;
+            std::memcpy(&fLight, pLight, sizeof(fLight));
+            EXPECT_FLOAT_EQ(fLight, 0.3f);
+            float aLight[4] = {};
+            ComputeWorldItemLight(q.pItem, aLight);
+            EXPECT_FLOAT_EQ(aLight[3], 0.3f) << "the effect's light strength";
+        }
+        else
+        {
+            ++nOwn;
+            EXPECT_EQ(pLight, nullptr) << "the own draw is lit as any";
+            EXPECT_EQ(pType, nullptr) << "and routed by its materials";
+        }
+    }
+    EXPECT_EQ(nHighlights, 2);
+    EXPECT_EQ(nOwn, 2);
+}
+} // namespace
