@@ -1223,7 +1223,15 @@ void CNetworkSessions::ReadMessage(INetworkBufferIn& in, uint32_t nSlot)
             return;
         if (!PlaysSession(nSender, nSession))
             return refuse("the sender does not play that session");
-        ApplyLevel(nSession, params);
+        // A player changes the level of what its session plays, nothing else of it: the quest must be the
+        // session's own, the level in range; the other fields stay the session's.
+        SSessionParams level = FindPresentRecord(nSender)->info.params;
+        if (params.nQuestId != level.nQuestId)
+            return refuse("the level names another quest than the session's");
+        if (params.nRaidLevel < kMinSessionLevel || params.nRaidLevel > kMaxSessionLevel)
+            return refuse("level out of range");
+        level.nRaidLevel = params.nRaidLevel;
+        ApplyLevel(nSession, level);
         UpdateRoles();
         return;
     }

@@ -309,7 +309,14 @@ public:
     // Status 2 (finished) also rewards the local players who played the session together: not in the
     // camp, with another player in the session or two local players.
     void SetSessionStatus(int32_t nStatus);
+    // What the local player's session plays, with its level changed (the camp's level in the camp): the
+    // HOST writes it into every record of the session at once, another player asks the HOST, which takes
+    // only a level in 1..100 for the session's own quest from it.
     void SetSessionLevel(const SSessionParams& params);
+    static constexpr int32_t kMinSessionLevel = 1;
+    static constexpr int32_t kMaxSessionLevel = 100;
+    // The local player's present record; null while the tables hold none (offline).
+    const SSessionPlayer* FindLocalPresentRecord() const { return FindPresentRecord(LocalOwner()); }
     // The per-frame step: applies the changes held back while the local player was in transit. Returns
     // the joined flag.
     bool Update();

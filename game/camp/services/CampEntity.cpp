@@ -27,6 +27,7 @@
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/levels/level/GameSounds.h"
 #include "net/object/NetworkLayer.h"
+#include "net/session/NetworkSessions.h"
 #include "online/account/LevelKinds.h"
 
 namespace
@@ -34,6 +35,20 @@ namespace
 bool LocalPeerHasRole(int32_t nRole)
 {
     return Network::CNetworkSessions::Get().LocalPlayerHasRole(nRole);
+}
+
+// The session the local player plays takes the camp's new level (what the games list shows of it): the
+// local player's record of the session tables, its level changed; nothing offline.
+void PutLevelInSession(int32_t nLevel)
+{
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    const Network::SSessionPlayer* pLocal = sessions.FindLocalPresentRecord();
+    if (!pLocal || pLocal->info.nSession <= 0 || nLevel < Network::CNetworkSessions::kMinSessionLevel ||
+        nLevel > Network::CNetworkSessions::kMaxSessionLevel)
+        return;
+    Network::SSessionParams params = pLocal->info.params;
+    params.nRaidLevel = nLevel;
+    sessions.SetSessionLevel(params);
 }
 
 CGameComponent_GlobalLevel::SLevelQuery QueryLevel(CGameEntity* pEntity)
@@ -111,6 +126,9 @@ void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::BroadcastLeve
         CGameEntity::SendNetworkEvent(m_pEntity->GetNetworkId(), CampRecords::e_CampEvent_CampLevel, out.List(), false,
                                       false);
     }
+    // A level just reached (its progression wrapped to 0) also goes into the session's record.
+    if (level.nProgression == 0)
+        PutLevelInSession(level.nLevel);
 }
 
 void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::HandleMessage(int32_t nId, void*, int32_t, bool*)

@@ -512,6 +512,30 @@ TEST_F(NetworkSessionsTest, APlayerChangesOnlyTheSessionItPlays)
         EXPECT_EQ(world.As(viewer).FindPresentRecord(2)->info.params.nRaidLevel, 9) << "viewer " << viewer;
         EXPECT_EQ(world.As(viewer).FindPresentRecord(1)->info.nStatus, SSessionInfo::kOpen) << "the camp stays open";
     }
+
+    // A player of the session changes its level and nothing else of it: another quest or a level out of
+    // 1..100 is refused, a player count it names is not taken.
+    const auto levelMessage = [&](int32_t nQuest, int32_t nLevel, int32_t nMaxPlayers) {
+        std::vector<uint8_t> bytes = {CNetworkSessions::e_MsgChangeSessionLevel, 0, 0, 0, uint8_t(nQuestSession), 0, 0, 0,
+                                      0, 0, 0, 0};
+        for (int32_t v : {nQuest, nLevel, nMaxPlayers, 0, 0, 0})
+            for (int k = 0; k < 4; ++k)
+                bytes.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+        return bytes;
+    };
+    const struct
+    {
+        int32_t nQuest, nLevel, nMaxPlayers, nLevelAfter;
+    } cases[] = {{kQuest + 1, 20, 4, 9}, {kQuest, 0, 4, 9}, {kQuest, 101, 4, 9}, {kQuest, 30, 99, 30}};
+    for (const auto& c : cases)
+    {
+        world.Feed(0, 2, levelMessage(c.nQuest, c.nLevel, c.nMaxPlayers));
+        world.Deliver();
+        const SSessionPlayer* pRecord = world.As(0).FindPresentRecord(2);
+        EXPECT_EQ(pRecord->info.params.nRaidLevel, c.nLevelAfter) << c.nQuest << " " << c.nLevel;
+        EXPECT_EQ(pRecord->info.params.nQuestId, kQuest);
+        EXPECT_EQ(pRecord->info.params.nMaxPlayers, 4);
+    }
 }
 
 TEST_F(NetworkSessionsTest, TheKnownSessionsListForgetsSessionsNobodyPlays)

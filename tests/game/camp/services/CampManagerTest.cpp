@@ -253,6 +253,39 @@ TEST_F(CampSaveTest, ANewCampLevelIsAnnouncedOnTheHudFeed)
     CGameSession::SetShell(pPreviousShell);
 }
 
+// The host's camp reaching a new level puts it into the session it plays, where the games list reads it;
+// steps within a level leave the session as it was.
+TEST_F(CampSaveTest, ANewCampLevelGoesIntoTheHostsSessionRecord)
+{
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    sessions.ResetTables();
+    sessions.OpenHostSession(Network::SSessionParams{7, 1, -1, 0});
+    const Network::SSessionPlayer* pRecord = sessions.FindLocalPresentRecord();
+    ASSERT_NE(pRecord, nullptr);
+    ASSERT_GT(pRecord->info.nSession, 0);
+    m_pPool->SetLoadTimeIds(1);
+    CCampManager::Create();
+    m_pPool->SetLoadTimeIds(0);
+    m_pPool->ActivateAwaitingEntities();
+    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    ASSERT_NE(pEntity, nullptr);
+    for (uint8_t nProgression = 0; nProgression < 4; ++nProgression)
+    {
+        CampRecords::SLevelUpRequest request;
+        request.nLevelSeen = 1;
+        request.nProgressionSeen = nProgression;
+        request.nRequester = -1;
+        SendHere(pEntity->GetNetworkId(), CampRecords::SLevelUpRequest::kId, Bytes(request));
+        Step(2);
+        pRecord = sessions.FindLocalPresentRecord();
+        ASSERT_NE(pRecord, nullptr);
+        EXPECT_EQ(pRecord->info.params.nRaidLevel, nProgression < 3 ? 1 : 2) << "after step " << int(nProgression);
+    }
+    EXPECT_EQ(pRecord->info.params.nQuestId, 7) << "only the level changes";
+    EXPECT_EQ(pRecord->info.params.nMaxPlayers, -1);
+    sessions.ResetTables();
+}
+
 // A peer that becomes the camp's dispatcher after the load takes the camp over once: when the previous
 // dispatcher never said that every saved object had arrived (event 332), it activates the entities that
 // waited; when it did, what waited stays for the entity layer to announce.
