@@ -92,6 +92,55 @@ int32_t ChestCount(const CGameComponent_Inventory* pInventory, int32_t nDefiniti
     return n;
 }
 
+// The player's use of the designer's workshop by his own input, as a player walks up to it and presses use:
+// he is set 150 units before it on his side of it, facing it; once his search for what stands before him
+// finds it there, the use input is pressed for one frame and let go in the next.
+class CWorkshopUse
+{
+public:
+    static constexpr float kStandOff = 150.0f;
+    static constexpr int32_t kPatience = 300; // frames the search may take to find it
+    // Each frame before the use: true in the frame the input is pressed.
+    bool Step(CPersonnage& player, CGameEntity& workshop, int32_t nFrame)
+    {
+        if (m_nPressedAt >= 0)
+            return false;
+        if (m_nPlacedAt < 0)
+        {
+            SEntityPosition at;
+            workshop.GetPosition(&at);
+            const SVec3& v = player.GetLogicalPosition();
+            float dx = v.x - at.x, dz = v.z - at.z;
+            const float l = std::hypot(dx, dz);
+            dx = l > 1.0f ? dx / l : 0.0f;
+            dz = l > 1.0f ? dz / l : 1.0f;
+            const float aStand[3] = {at.x + dx * kStandOff, at.y + 10.0f, at.z + dz * kStandOff};
+            player.SetPosition(aStand, true);
+            player.GetMover().SetFacing(SVec3(-dx, 0.0f, -dz));
+            m_nPlacedAt = nFrame;
+            return false;
+        }
+        const SPersoInteraction& t = player.GetInteraction();
+        if (t.nKind != e_Interaction_CampObject || t.nTarget != workshop.GetNetworkId())
+            return false;
+        ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+        m_nPressedAt = nFrame;
+        return true;
+    }
+    // Every frame: lets the input go in the frame after the press.
+    void LetGo(int32_t nFrame) const
+    {
+        if (m_nPressedAt >= 0 && nFrame == m_nPressedAt + 1)
+            ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+    }
+    // The search never found the workshop before the player.
+    bool HasFailed(int32_t nFrame) const { return m_nPressedAt < 0 && m_nPlacedAt >= 0 && nFrame > m_nPlacedAt + kPatience; }
+    bool WasPressed() const { return m_nPressedAt >= 0; }
+
+private:
+    int32_t m_nPlacedAt = -1, m_nPressedAt = -1;
+};
+
 // Whether the published frame's hidden objects' layer holds a draw of one of the building's mesh instances
 // (asked of the building by slot, draw message 135).
 bool InHiddenObjectsLayer(CGameEntity& building)
@@ -499,8 +548,10 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
     bool bCraftStacked = false, bCraftOwned = false, bSaved = false, bDone = false;
     std::vector<std::string> recipes;
     int32_t nSlotsShown = 0, nProductsShown = 0;
+    CWorkshopUse use;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
+        use.LetGo(nFrame);
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
@@ -528,9 +579,14 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
         }
         if (nUsedAt < 0)
         {
-            // The player's use at the building, as his interaction sends it.
-            pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
-            nUsedAt = nFrame;
+            // The player's use at the building, by his use input.
+            if (CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Editor); pPlayer && use.Step(*pPlayer, *pWorkshop, nFrame))
+                nUsedAt = nFrame;
+            else if (use.HasFailed(nFrame))
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
             return;
         }
         auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
@@ -566,11 +622,13 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
         }
     });
     const int nResult = run.Play();
+    ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / "CampWorkshopCraft.png", keep, fs::copy_options::overwrite_existing);
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_NE(pWorkshop, nullptr) << "no designer's workshop in the camp";
+    ASSERT_TRUE(use.WasPressed()) << "the player's search never found the workshop before him";
     EXPECT_GE(nTabs, 2) << "the information tab and the crafting tab";
     EXPECT_TRUE(bCraftStacked) << "the crafting tab opens the crafting screen";
     EXPECT_TRUE(bCraftOwned) << "filled for the workshop";
@@ -621,10 +679,12 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
     int32_t nWaiting = -1, nWaitingAfter = -1, nPendingKits = -1, nFinalKits = 0, nPlanksAfter = -1;
     double fQueuedAt = -1.0, fDoneAt = -1.0, fCraftedAt = -1.0;
     int32_t nDoneFrame = -1;
-    bool bSaved = false, bDone = false, bCraftDrawn = false;
+    bool bSaved = false, bDone = false, bCraftDrawn = false, bPlanksGiven = false;
+    CWorkshopUse use;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         s_fWorkshopClock += 1.0 / 30.0;
         const int32_t nFrame = game.GetFrameCount();
+        use.LetGo(nFrame);
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
@@ -653,14 +713,23 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
         }
         if (nUsedAt < 0)
         {
-            // Planks in the player's bag for the chest kit (two), then the use at the workshop.
-            SItemTransferEvent transfer;
-            transfer.nId = int32_t(HashStringId("ID_PLANK"));
-            transfer.nCount = 2;
-            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList, true,
-                                          false);
-            pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
-            nUsedAt = nFrame;
+            // Planks in the player's bag for the chest kit (two), then the player's use input at the workshop.
+            if (!bPlanksGiven)
+            {
+                SItemTransferEvent transfer;
+                transfer.nId = int32_t(HashStringId("ID_PLANK"));
+                transfer.nCount = 2;
+                CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList,
+                                              true, false);
+                bPlanksGiven = true;
+            }
+            if (use.Step(*pPlayer, *pWorkshop, nFrame))
+                nUsedAt = nFrame;
+            else if (use.HasFailed(nFrame))
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
             return;
         }
         auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
@@ -803,9 +872,11 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     bool bControlsShown = false, bSaved = false, bDone = false;
     // The controls and craft buttons as the presented frames show them.
     int32_t nFrontShownAt = -1, nControlsShownAt = -1;
-    bool bFrontDrawn = false, bCraftDrawn = false, bQueueControlsDrawn = false;
+    bool bFrontDrawn = false, bCraftDrawn = false, bQueueControlsDrawn = false, bPlanksGiven = false;
+    CWorkshopUse use;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
+        use.LetGo(nFrame);
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
@@ -835,14 +906,23 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
         }
         if (nUsedAt < 0)
         {
-            // Planks for two chest kits, then the use at the workshop.
-            SItemTransferEvent transfer;
-            transfer.nId = int32_t(HashStringId("ID_PLANK"));
-            transfer.nCount = 4;
-            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList, true,
-                                          false);
-            pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
-            nUsedAt = nFrame;
+            // Planks for two chest kits, then the player's use input at the workshop.
+            if (!bPlanksGiven)
+            {
+                SItemTransferEvent transfer;
+                transfer.nId = int32_t(HashStringId("ID_PLANK"));
+                transfer.nCount = 4;
+                CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList,
+                                              true, false);
+                bPlanksGiven = true;
+            }
+            if (use.Step(*pPlayer, *pWorkshop, nFrame))
+                nUsedAt = nFrame;
+            else if (use.HasFailed(nFrame))
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
             return;
         }
         auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
