@@ -243,6 +243,7 @@ TEST_F(PersoTravel, FastTravelGoesOutToThePointAndSpreadsTheOthers)
     Run(1.25f);
     EXPECT_NEAR(m_pPlayer->GetLogicalPosition().x, 800.0f, 1e-3f) << "the first lands on the point";
     EXPECT_NEAR(second.GetLogicalPosition().x, 900.0f, 1e-3f) << "the others at a free spot nearby";
+    EXPECT_TRUE(second.IsStateFlaggedToSend()) << "its jump goes to every peer with its next state";
     EXPECT_FLOAT_EQ(GetFreeSpawnRecord().m_fLastRadius, CPersoComponent_TeleportBase::kSpreadRadius);
 
     // Taken by a teleporter's entry, fast travel still goes to the map's point, not to the pair's end.
