@@ -167,9 +167,9 @@ bool CGameComponent_WorldItem::CDrawClass::FollowContainer()
     float m[12];
     if (pItems->GetNodeMatrix(pItems->GetSlotNode(m_State.nContainerSlot), m))
     {
-        // The slot's node as its container's pose holds it: the item lies there, turned as the node (its
-        // second, third and first rows are the item's first, second and third). A slot more than 5 units
-        // away also moves the item's place, in both halves.
+        // The slot's node as its container's pose holds it: the item lies there, turned as the node (the
+        // node's second, third and first axes, the matrix's columns, are the item's first, second and third).
+        // A slot more than 5 units away also moves the item's place, in both halves.
         const float afSlot[3] = {m[3], m[7], m[11]};
         const float dx = afSlot[0] - m_State.afPosition[0];
         const float dy = afSlot[1] - m_State.afPosition[1];
@@ -182,7 +182,7 @@ bool CGameComponent_WorldItem::CDrawClass::FollowContainer()
             KeepGridCell();
         }
         std::memcpy(m_State.afPosition, afSlot, sizeof(afSlot));
-        const float afTurn[9] = {m[4], m[5], m[6], m[8], m[9], m[10], m[0], m[1], m[2]};
+        const float afTurn[9] = {m[1], m[5], m[9], m[2], m[6], m[10], m[0], m[4], m[8]};
         MatrixToQuaternion(m_State.afRotation, afTurn);
         return true;
     }

@@ -2,6 +2,9 @@
 // item slots, the light nodes that a light setting names become its lights (lit from the effects' light
 // pool), the mesh's physics nodes its bodies in the world, and its animations its opening.
 #include "game/camp/containers/ItemsContainer.h"
+#include "game/camp/containers/WorldItem.h"
+#include "engine/scene/camera/CameraMath.h"
+#include "game/entities/entity/GameEntityManager.h"
 
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -430,6 +434,73 @@ TEST_F(ContainerBuildTest, NothingFollowsWhereTheLevelsSectorIsNotLoaded)
     m_Item.Update();
     EXPECT_EQ(pool.CountUsed(), 1);
     EXPECT_NEAR(pContainer->GetInstance()->m_fBoundsRadius, 1.7320508f + 200.0f, 1.0f);
+    m_Item.Deactivate();
+}
+
+// An item slot's node as the container's pose holds it (what a world item in the slot lies at): the node's
+// world matrix, its place and the container's turn, once posed; the identity at the origin before, and for
+// no node.
+TEST_F(ContainerBuildTest, ASlotsNodeMatrixIsWhereThePoseHoldsIt)
+{
+    CLightPool pool;
+    SetLevelEffects(&pool);
+    ClearViews();
+    const float aCentre[3] = {100.0f, 0.0f, 200.0f};
+    SetViewSphere(0, aCentre, 2000.0f);
+    WriteChest({"slot_01"});
+    SWorldObjectData chest{"SEARCH_CHEST", "chest.cmh"};
+    chest.bones = {{"Lock", "slot"}};
+    LoadData(chest);
+    m_Item.AddComponents({new CGameComponent_ItemsContainer});
+    CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(&m_Item);
+    ASSERT_NE(pContainer, nullptr);
+    const float aTurn[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0}; // a quarter turn about the vertical
+    pContainer->Place(SVec3(100, 0, 200), aTurn, 0);
+    ASSERT_NE(pContainer->GetInstance(), nullptr);
+    const int32_t nNode = pContainer->GetSlotNode(0);
+    ASSERT_GE(nNode, 0);
+    const float aIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    float m[12];
+    const auto IsIdentity = [&] { return std::equal(m, m + 12, aIdentity); };
+    EXPECT_FALSE(pContainer->GetNodeMatrix(-1, m));
+    EXPECT_TRUE(IsIdentity());
+    m_Item.Update();
+    ASSERT_TRUE(pContainer->GetNodeMatrix(nNode, m)) << "posed";
+    EXPECT_NEAR(m[3], 100.0f, 1e-3f);
+    EXPECT_NEAR(m[7], 0.0f, 1e-3f);
+    EXPECT_NEAR(m[11], 200.0f, 1e-3f);
+    // Turned as the container: the node's axes (the matrix's columns) are the placement's (its rows).
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(m[4 * k + a], aTurn[3 * a + k], 1e-4f) << "axis " << a << ", component " << k;
+    EXPECT_FALSE(pContainer->GetNodeMatrix(-1, m));
+    EXPECT_TRUE(IsIdentity());
+
+    // A world item the level put in that slot lies at the node, turned as it (the node's second, third and
+    // first axes its own first, second and third), though it was placed elsewhere.
+    CGameEntityManager manager;
+    m_Item.SetNetworkId(4100);
+    ASSERT_TRUE(manager.Add(&m_Item));
+    CGameEntity_Item item(kEntityTypeWorldItem);
+    auto* pWorldItem = new CGameComponent_WorldItem;
+    item.AddComponents({pWorldItem});
+    item.Reset();
+    const float aElsewhere[3] = {400.0f, 0.0f, 200.0f};
+    pWorldItem->SetItemId(int32_t(HashStringId("ID_GUN")));
+    pWorldItem->SetCount(1);
+    pWorldItem->SetPosition(aElsewhere);
+    pWorldItem->SetContainerSlot(4100, 0);
+    pWorldItem->Draw()->Update();
+    const CGameComponent_WorldItem::SWorldItemState& state = pWorldItem->Draw()->GetState();
+    EXPECT_NEAR(state.afPosition[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(state.afPosition[2], 200.0f, 1e-3f);
+    EXPECT_NEAR(pWorldItem->Gameplay()->GetState().afPosition[0], 100.0f, 1e-3f) << "both halves";
+    float aItem[9];
+    CameraMath::QuaternionToMatrix(state.afRotation, aItem);
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(aItem[3 * a + k], aTurn[3 * ((a + 1) % 3) + k], 1e-4f) << "item axis " << a << ", component " << k;
+    item.Deactivate();
     m_Item.Deactivate();
 }
 
