@@ -174,21 +174,18 @@ bool CGameComponent_WorldItem::CDrawClass::FollowContainer()
         const float dx = afSlot[0] - m_State.afPosition[0];
         const float dy = afSlot[1] - m_State.afPosition[1];
         const float dz = afSlot[2] - m_State.afPosition[2];
-        if (dx * dx + dy * dy + dz * dz > kFollowDistance * kFollowDistance)
-        {
-            if (m_pGameplay)
-                std::memcpy(m_pGameplay->State().afPosition, afSlot, sizeof(afSlot));
-            std::memcpy(m_State.afPosition, afSlot, sizeof(afSlot));
-            KeepGridCell();
-        }
+        const bool bMoved = dx * dx + dy * dy + dz * dz > kFollowDistance * kFollowDistance;
+        if (bMoved && m_pGameplay)
+            std::memcpy(m_pGameplay->State().afPosition, afSlot, sizeof(afSlot));
         std::memcpy(m_State.afPosition, afSlot, sizeof(afSlot));
+        if (bMoved)
+            KeepGridCell();
         const float afTurn[9] = {m[1], m[5], m[9], m[2], m[6], m[10], m[0], m[4], m[8]};
         MatrixToQuaternion(m_State.afRotation, afTurn);
         return true;
     }
-    // A container whose pose holds no such node (no mesh): the slot keeps its place on the container.
-    // The slot keeps its place on the container: it moves as the container moves since the item last
-    // followed it.
+    // A container whose pose holds no such node (no mesh): the slot keeps its place on the container, moving
+    // as the container moves since the item last followed it.
     const SVec3& vContainer = pItems->GetPosition();
     if (!m_bContainerSeen)
     {
