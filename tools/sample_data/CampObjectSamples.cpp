@@ -1,5 +1,6 @@
 #include "tools/sample_data/CampObjectSamples.h"
 
+#include "tools/mesh_samples/MeshSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/WalkerSamples.h"
 
@@ -24,6 +25,8 @@ void AddCampObjects(SWorldDescriptionData& world)
     barrel.fReducedDamage = kBarrelReducedDamage;
     // A mouse player's cursor locks onto it halfway up.
     barrel.fAimLockHeight = kBarrelAimHeight;
+    // A fire burns in its open top until it breaks; the fire stays on the spot where it stood.
+    barrel.effects = {{MeshSamples::kBarrelFireBone, "barrel_fire"}};
     world.destructibles = {barrel};
     SItemData crow{kPetCrowItem, "", "Pet"};
     crow.slots = {"SLOT_PET"};

@@ -58,7 +58,7 @@ bool HazeOverAFireInFrame(const SFxSprite& sprite, float* pScreen2)
     return pScreen2[0] >= 0.0f && pScreen2[0] < 640.0f && pScreen2[1] >= 0.0f && pScreen2[1] < 480.0f;
 }
 
-// Where the fires lent by the buildings' effect pool burn (the workshop's brazier, a destructible's fire).
+// Where the fires lent by the buildings' effect pool burn (the workshop's brazier, the breakable barrel's fire).
 std::vector<SVec3> PoolFires()
 {
     std::vector<SVec3> fires;
@@ -364,7 +364,7 @@ std::vector<const SoundInstance*> HeardSounds(uint32_t nPackedId)
 // At night in the sample camp the camp fire's crackle (the language bank's generated sound at the fire's
 // sound id) plays from the fire while the camera is within its audible distance: one voice of the game's
 // sound manager, positioned at the fire; the other crackles are those of the fires the buildings' pool lent
-// (the workshop's brazier), each at its fire when within that distance.
+// (the workshop's brazier, the breakable barrel's fire), each at its fire when within that distance.
 TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
@@ -432,7 +432,7 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bLoaded) << "the language bank holds no sound at the barrel's id";
     ASSERT_TRUE(bBarrel) << "the barrel fire released no heat haze: it is not burning in view";
-    ASSERT_EQ(buildingFires.size(), 1u) << "the workshop's brazier";
+    ASSERT_EQ(buildingFires.size(), 2u) << "the workshop's brazier and the breakable barrel's fire";
     // Each where its fire stands (the camp fire's base, as its haze gives x and z; the lent fires at their
     // bones), the lent fires' only within the crackle's distance of the camera, and none elsewhere.
     const auto heardAt = [&](float x, float z) {

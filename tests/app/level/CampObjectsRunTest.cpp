@@ -39,6 +39,8 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/blasts/FxMuzzleFlash.h"
+#include "game/fx/fire/FxBarrelFire.h"
+#include "game/fx/pools/BuildingFxPool.h"
 #include "game/fx/pools/FxDecal.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/trails/FxDripTrails.h"
@@ -215,10 +217,26 @@ const char* ObjectsTestData()
     return szData && *szData ? szData : nullptr;
 }
 
+// The fires the buildings' effect pool lends that burn over a point (within a unit across), the highest's
+// height to pTop.
+int32_t PoolFiresOver(const float* pAt3, float* pTop)
+{
+    int32_t n = 0;
+    if (const auto* pPool = dynamic_cast<const CBuildingFxPool*>(GetBuildingFxPool()))
+        for (int32_t i = 0; i < CBuildingFxPool::kCapacity; ++i)
+            if (const CFX_BarrelFire* pFire = pPool->GetFire(i);
+                pFire && std::hypot(pFire->GetPosition().x - pAt3[0], pFire->GetPosition().z - pAt3[2]) < 1.0f)
+            {
+                *pTop = n++ == 0 ? pFire->GetPosition().y : std::max(*pTop, pFire->GetPosition().y);
+            }
+    return n;
+}
+
 // The player jabs the barrel with his bat (the attack button, a swing every 1.5 s, the barrel 90 units before
-// him): each blow reaches the barrel's entity as the bat's hit; its staves break off one by one as its life
-// falls (each broken one drawn where its body flies: its mesh is posed on its skeleton), the last blow
-// destroys it, its loot lies around it and its entity is recycled once its staves have faded.
+// him): a fire burns in its open top (lent by the buildings' effect pool, on its mesh's fire bone); each blow
+// reaches the barrel's entity as the bat's hit; its staves break off one by one as its life falls (each broken
+// one drawn where its body flies: its mesh is posed on its skeleton), the last blow destroys it, its loot lies
+// around it and its entity is recycled once its staves have faded, its fire given back with it.
 TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
 {
     const char* szData = ObjectsTestData();
@@ -247,6 +265,8 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
     };
     std::string sSeen;           // life and stave thresholds after each swing
     bool bRecycled = false;
+    int32_t nFiresOnTop = -1, nFiresAfter = -1; // the pool's fires over it while it stands, and once recycled
+    float fFireHeight = 0.0f;                   // above its place
     float aBarrel[3] = {0, 0, 0};
     const auto loot = [&]() {
         return CountObjectEntities([&](CGameEntity& e) {
@@ -292,6 +312,9 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
                     standing.clear();
             if (standing.empty())
                 return nFrame > 600;
+            float fTop = 0.0f;
+            nFiresOnTop = PoolFiresOver(aBarrel, &fTop);
+            fFireHeight = fTop - aBarrel[1];
         }
         CGameComponent_DestructibleObject* pObject = CGameComponent_DestructibleObject::Of(pBarrel);
         for (int32_t i = 0; nHiddenAt < 0 && i < pObject->GetPieces().GetPieceCount() && size_t(i) < standing.size(); ++i)
@@ -350,7 +373,11 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
         if (nHiddenAt >= 0 && nLootAfter < 0 && nFrame - nHiddenAt >= 10)
             nLootAfter = loot();
         if (nLootAfter >= 0 && !pBarrel->IsActive())
+        {
             bRecycled = true;
+            float fTop = 0.0f;
+            nFiresAfter = PoolFiresOver(aBarrel, &fTop);
+        }
         return bRecycled || nSwings >= kMaxSwings || (nHiddenAt >= 0 && nFrame > nHiddenAt + 600);
     });
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
@@ -367,6 +394,9 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
     EXPECT_GE(nStaveSmoke, 1) << "its blast's smoke rides the first of its four staves";
     EXPECT_GE(nStaveHaze, 1) << "and the hot air over it";
     EXPECT_TRUE(bRecycled) << "its entity went back to the pool once its staves had faded";
+    EXPECT_EQ(nFiresOnTop, 1) << "one fire burns in the standing barrel";
+    EXPECT_GT(fFireHeight, 40.0f) << "at its top, not on the ground";
+    EXPECT_EQ(nFiresAfter, 0) << "the recycled barrel gave its fire back";
 }
 
 TEST(CampObjectsRun, TheCrowPerchesByItsOwnersArmFollowsHimAndGoesWhenTakenOff)

@@ -2453,6 +2453,8 @@ TEST_F(SampleDataRun, AWaveSendsItsWalkersAtTheWorkshopWhoseLifeFallsUnderHits)
     ASSERT_GE(request.m_nWave, 0);
     request.m_nValue = pWorkshop->GetNetworkId();
     request.m_bFlag = 1;
+    // The wave's walker spawns where the same draws of the random stream put it, whatever drew before.
+    RandomSeed(20261216);
     ASSERT_TRUE(CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), NetEvent329Info::kId, &request.m_PackList, true, false));
 
     SEntityPosition workshop;
