@@ -726,22 +726,28 @@ TEST_F(SampleDataTest, TheCampRaidsSetTheirHourTheirWeatherAndTheLowBlocksWater)
     }
 }
 
-TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloor)
+// The menu level's world: the walled room (floor zone 0) and, apart from it, the stage under the title's
+// character (floor zone 1), where the menu level's spawn stands.
+TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloorAndTheTitlesStage)
 {
     const std::vector<uint8_t> bytes = ReadBytes(In(SampleData::kMenuWorld) + ".gel");
     SWorldFileData data;
     std::string sError;
     ASSERT_TRUE(ReadWorldFile(bytes.data(), bytes.size(), data, sError)) << sError;
-    EXPECT_EQ(data.m_aPolygons.size(), 5u);
+    EXPECT_EQ(data.m_aPolygons.size(), 6u);
 
     CKelvarWorld world(nullptr);
     ASSERT_TRUE(world.Load(In(SampleData::kMenuWorld).c_str()));
-    EXPECT_EQ(world.GetPolygonCount(), 5);
+    EXPECT_EQ(world.GetPolygonCount(), 6);
+    EXPECT_EQ(world.GetFloorZoneCount(), 2);
     EXPECT_EQ(world.FindCell({0, 1, 0}), 0);
     EXPECT_EQ(world.FindFloorZone({2, 1, -3}), 0);
-    // Every polygon faces the middle of the room.
-    for (int32_t i = 0; i < world.GetPolygonCount(); ++i)
+    const float* pSpawn = SampleData::kMenuStageSpawn;
+    EXPECT_EQ(world.FindFloorZone({pSpawn[0], pSpawn[1] + 1.0f, pSpawn[2]}), 1) << "the spawn stands on the stage";
+    // Every polygon of the room faces its middle; the stage faces up.
+    for (int32_t i = 0; i < 5; ++i)
         EXPECT_GT(world.GetPolygon(i).Distance({0, 1, 0}), 0.0f) << i;
+    EXPECT_GT(world.GetPolygon(5).m_vNormal.y, 0.99f);
 }
 
 // The camp level as a run loads it: its blocks' LOD file gives the one activated player spawn, the

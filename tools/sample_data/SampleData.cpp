@@ -918,14 +918,22 @@ bool WriteGameDataSamples(const fs::path& root)
     return bOk;
 }
 
-// The menu level's level file: a one-cell grid holding one empty block (the level's geometry is its world).
+// The menu level's level file: a one-cell grid holding one empty block (the level's geometry is its world)
+// with the player spawn group as an asset of the cell, placed on the stage.
 SLevelDescription MenuLevel()
 {
     SLevelDescription level;
     level.defs.resize(1);
     level.nGridSide = 1;
+    constexpr const char* kSpawnAsset = "PlayerSpawn";
+    level.assets = {{kSpawnAsset, kPlayerSpawnGroup}};
     SLevelPlacement cell;
     cell.nDef = 0;
+    cell.assets = {kSpawnAsset};
+    char acElement[160];
+    std::snprintf(acElement, sizeof(acElement), "<asset name=\"%s\" pos=\"%g %g %g\" sel=\"0\"/>", kSpawnAsset,
+                  double(kMenuStageSpawn[0]), double(kMenuStageSpawn[1]), double(kMenuStageSpawn[2]));
+    cell.assetElements = {acElement};
     level.placements = {cell};
     return level;
 }
@@ -964,18 +972,24 @@ SWorldFileData OneCellWorld(const std::vector<std::vector<SVec3>>& polygons, con
     return data;
 }
 
-// The menu level's world: a 20 x 20 floor at height 0 walled on its four sides, 3 high.
+// The menu level's world: a 20 x 20 floor at height 0 walled on its four sides, 3 high (floor zone 0), and
+// the stage floor in the title's view (floor zone 1). A character is drawn only while the floor zone under
+// him is in a view: without the stage, the title's character stood on no floor and was never drawn.
 SWorldFileData MenuWorld()
 {
     constexpr float kHalf = 10.0f, kHeight = 3.0f;
     const float a = -kHalf, b = kHalf, h = kHeight;
-    const float box[6] = {a - 1, b + 1, -1, h + 1, a - 1, b + 1};
-    return OneCellWorld({{{a, 0, a}, {a, 0, b}, {b, 0, b}, {b, 0, a}},  // floor, facing +y
-                         {{a, 0, a}, {a, h, a}, {a, h, b}, {a, 0, b}},  // wall at x min, facing +x
-                         {{b, 0, a}, {b, 0, b}, {b, h, b}, {b, h, a}},  // wall at x max, facing -x
-                         {{a, 0, a}, {b, 0, a}, {b, h, a}, {a, h, a}},  // wall at z min, facing +z
-                         {{a, 0, b}, {a, h, b}, {b, h, b}, {b, 0, b}}}, // wall at z max, facing -z
-                        box);
+    const float x0 = kMenuStage[0], x1 = kMenuStage[1], z0 = kMenuStage[2], z1 = kMenuStage[3];
+    const float box[6] = {a - 1, x1 + 1, -1, h + 1, a - 1, z1 + 1};
+    SWorldFileData world = OneCellWorld({{{a, 0, a}, {a, 0, b}, {b, 0, b}, {b, 0, a}},  // floor, facing +y
+                                         {{a, 0, a}, {a, h, a}, {a, h, b}, {a, 0, b}},  // wall at x min, facing +x
+                                         {{b, 0, a}, {b, 0, b}, {b, h, b}, {b, h, a}},  // wall at x max, facing -x
+                                         {{a, 0, a}, {b, 0, a}, {b, h, a}, {a, h, a}},  // wall at z min, facing +z
+                                         {{a, 0, b}, {a, h, b}, {b, h, b}, {b, 0, b}},  // wall at z max, facing -z
+                                         {{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}}}, // the stage, facing +y
+                                        box);
+    world.m_aZoneEnds = {5, 6};
+    return world;
 }
 
 // The camp level's file: 2 x 2 ground blocks, the far one (column 1, row 1) a ledge lower. The flat block's

@@ -74,6 +74,12 @@ inline constexpr const char* kMenuLevel = "Raids/Lvl_Menu/save.xml";
 inline constexpr const char* kMenuMap = "Raids/Lvl_Menu/gamemap.bmp";
 inline constexpr const char* kMenuGraph = "Raids/Lvl_Menu/save.pfg";
 inline constexpr const char* kMenuRaidId = "RAID_MENU";
+// Where the menu level starts its first player: on the stage floor in front of the title's camera, right of
+// the start screen's entries, whole in the frame.
+inline constexpr float kMenuStageSpawn[3] = {720.0f, 0.0f, 500.0f};
+// The stage floor under him (x min, x max, z min, z max at height 0): a floor zone of its own, seen by the
+// title's camera, so that what stands on it is drawn.
+inline constexpr float kMenuStage[4] = {220.0f, 1220.0f, 0.0f, 1000.0f};
 inline constexpr const char* kRaidsList = "Raids/RaidsList.xml";
 inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";
 inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
