@@ -8,10 +8,12 @@
 //   XML/WDM2/Documents/WDM2_Test.ynm, QuestsList.ynm,
 //     WeaponAnimSets.ynm, MeleeCombos.ynm, NpcDescription.ynm      the game data sets (enciphered)
 //   GeneralVars2.dat                                               the 157 tuning values
-//   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
+//   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor and
+//                                                                  the title's stage
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
 //   Raids/Lvl_Menu/save.ynm, gamemap.bmp, raidinfos.ynm            the menu level's level file (a one-cell
-//                                                                  grid), map picture and raid header
+//                                                                  grid, the spawn on the stage), map
+//                                                                  picture and raid header
 //   Raids/RaidsList.ynm, Raids/Camp/Camp/raidinfos.ynm           the raid list with the camp raid and the
 //                                                                  menu raid
 //   Raids/Camp/Camp/raidinfos_night.ynm, raidinfos_storm.ynm     the camp raid at 22:00 and in a wet storm
