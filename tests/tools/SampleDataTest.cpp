@@ -418,6 +418,26 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     for (bool bCommon : {true, false})
         for (const auto& [name, id] : SampleTextIds(bCommon))
             EXPECT_EQ(CTextTable::GetTextId(name.c_str()), id) << name;
+
+    // With the text names known, each step of a listed skill is described on two lines: its description
+    // text and the one after it, both non-empty sample texts.
+    const CGameDataXML data(documents.c_str());
+    CDataChecksum::Reset();
+    const std::vector<std::pair<std::string, int32_t>> commonIds = SampleTextIds(true);
+    const auto TextOf = [&](int32_t nId) -> std::string {
+        for (size_t i = 0; i < commonIds.size(); ++i)
+            if (commonIds[i].second == nId)
+                return kSampleCommonTexts[i].pText;
+        return {};
+    };
+    for (int32_t i = 0; i < data.GetSkillCount(); ++i)
+        if (const SSkillRecord* pSkill = data.GetSkill(i); pSkill && !pSkill->IsExcluded())
+            for (size_t n = 0; n < pSkill->steps.size(); ++n)
+            {
+                const int32_t nText = pSkill->steps[n].nDescriptionTextId;
+                EXPECT_FALSE(TextOf(nText).empty()) << pSkill->sId << " step " << n;
+                EXPECT_FALSE(TextOf(nText + 1).empty()) << pSkill->sId << " step " << n << ", second line";
+            }
 }
 
 TEST_F(SampleDataTest, EveryRangedAimCodeHasASampleWeaponWithItsAnimationSet)

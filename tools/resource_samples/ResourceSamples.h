@@ -268,7 +268,19 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_QUEST_SHOWCASE_HERB_TITLE", "By the herb"},
                                                      {"TXT_QUEST_SHOWCASE_HERB_TITLE_END", ""},
                                                      {"TXT_QUEST_BUNKER_DUST_TITLE", "Shaking bunker"},
-                                                     {"TXT_QUEST_BUNKER_DUST_TITLE_END", ""}};
+                                                     {"TXT_QUEST_BUNKER_DUST_TITLE_END", ""},
+                                                     // The skills' step descriptions: two lines each, the
+                                                     // second the text after the first.
+                                                     {"TXT_SKILL_RIFLE_EXPERT_STEP_1", "Steadier aim with the rifle"},
+                                                     {"TXT_SKILL_RIFLE_EXPERT_STEP_1_2", "Less sway while aiming"},
+                                                     {"TXT_SKILL_RIFLE_EXPERT_STEP_2", "Practised reloading"},
+                                                     {"TXT_SKILL_RIFLE_EXPERT_STEP_2_2", "The rifle reloads faster"},
+                                                     {"TXT_SKILL_RIFLE_MASTER_STEP_1", "Master of the rifle"},
+                                                     {"TXT_SKILL_RIFLE_MASTER_STEP_1_2", "Every shot counts more"},
+                                                     {"TXT_SKILL_CAMP_WALLS_STEP_1", "Stronger camp walls"},
+                                                     {"TXT_SKILL_CAMP_WALLS_STEP_1_2", "The fence holds longer"},
+                                                     {"TXT_SKILL_LOCKPICKING_STEP_1", "Open simple locks"},
+                                                     {"TXT_SKILL_LOCKPICKING_STEP_1_2", "Locked chests can be picked"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

@@ -493,12 +493,18 @@ std::vector<SNpcComponentData> Joined(std::vector<SNpcComponentData> first, cons
     return first;
 }
 
-// Each skill is shown by its name, a text of the sample common bank: "TXT_" and the skill's id after its "ID_".
+// Each skill is shown by its name, a text of the sample common bank: "TXT_" and the skill's id after its "ID_";
+// each of its steps by its description, "_STEP_" and the step's number (from 1) after the name's text.
 void NameSampleSkills(SWorldDescriptionData& world)
 {
     for (SSkillData& skill : world.skills)
         if (skill.sTextId.empty() && skill.sId.rfind("ID_", 0) == 0 && !skill.bRemoved)
+        {
             skill.sTextId = "TXT_" + skill.sId.substr(3);
+            skill.stepDescriptions.clear();
+            for (size_t i = 0; i < skill.stepCosts.size(); ++i)
+                skill.stepDescriptions.push_back(skill.sTextId + "_STEP_" + std::to_string(i + 1));
+        }
 }
 
 bool WriteGameDataSamples(const fs::path& root)

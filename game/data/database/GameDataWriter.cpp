@@ -366,6 +366,8 @@ void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
         {
             XMLElement* pStep = Child(p, "Step");
             pStep->SetAttribute("XpCost", skill.stepCosts[i]);
+            if (i < skill.stepDescriptions.size() && !skill.stepDescriptions[i].empty())
+                pStep->SetAttribute("TextDescID", skill.stepDescriptions[i].c_str());
             WriteGameplayModifier(pStep, i < skill.stepStatBonuses.size() ? skill.stepStatBonuses[i] : kNoValues,
                                   i < skill.stepModifiers.size() ? skill.stepModifiers[i] : kNoValues);
         }

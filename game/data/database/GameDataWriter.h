@@ -123,6 +123,9 @@ struct SSkillData
     std::vector<std::pair<std::string, int32_t>> parents; // skill name, step needed
     std::vector<std::string> filters; // the skill's own "filter" names (its categories)
     std::vector<int32_t> stepCosts; // one "Step" per cost
+    // Per step (by position), its description's "TextDescID" (the first of two consecutive texts), empty for
+    // none.
+    std::vector<std::string> stepDescriptions;
     // Per step (by position), the "GameplayModifier" stat bonuses and "WeaponModifierValues" attributes.
     std::vector<std::vector<std::pair<std::string, float>>> stepStatBonuses;
     std::vector<std::vector<std::pair<std::string, float>>> stepModifiers;

@@ -179,7 +179,8 @@ void CButtonSkill2::Draw()
         CGameMenu::DrawSprite(x + 120.0f, y + 80.0f, CGameMenu::kBlankTexture, 576.0f, 15.0f, -1, 0.0f, fAlpha, 255,
                               false, kSkillTrackColour);
         for (int32_t i = 0; i < CMenuSkills2::kQuarters; ++i)
-            CGameMenu::DrawSprite(x + 123.0f + 143.0f * float(i), y + 83.0f, CGameMenu::kBlankTexture, 140.0f, 9.0f, -1,
+            CGameMenu::DrawSprite(x + 123.0f + CMenuSkills2::kQuarterStep * float(i), y + 83.0f, CGameMenu::kBlankTexture,
+                                  CMenuSkills2::kQuarterWidth, CMenuSkills2::kQuarterHeight, -1,
                                   0.0f, fAlpha, 255, false,
                                   0xFF000000u | (i < state.nProgress ? kSkillFilledColour : kSkillEmptyColour));
     }

@@ -26,6 +26,8 @@ public:
     static constexpr int32_t kMenuIndex = kMenuSkills2;
     static constexpr int32_t kMaxSkills = 256;
     static constexpr int32_t kQuarters = 4;
+    // A row's quarters towards its next step: segments 140 x 1 on a dark track, 143 apart.
+    static constexpr float kQuarterWidth = 140.0f, kQuarterHeight = 1.0f, kQuarterStep = 143.0f;
     static constexpr int32_t kInvisibleCodeBase = 100000;
     static constexpr int32_t kSkillTypeCharacter = 0;
     static constexpr int32_t kSkillTypeCamp = 1;

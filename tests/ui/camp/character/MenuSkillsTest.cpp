@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -483,6 +485,32 @@ TEST_F(MenuSkillsRowsTest, AClickOnARowThatCanBuySendsItsRequestAndARowThatCanno
 }
 
 // The row's caption: the skill's name, then its level once it has one.
+// The quarters bought towards the next step: four segments 140 x 1 on the row's track, 143 apart, the
+// bought ones green and the others dark.
+TEST_F(MenuSkillsRowsTest, TheQuartersBoughtShowAsGreenSegmentsOnTheTrack)
+{
+    m_script.states[0].nProgress = 2;
+    Frames(1);
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Menu().DrawMain();
+    }
+    const float x = CMenuSkills2::kRowX, y = CMenuSkills2::kRowY;
+    for (int32_t i = 0; i < CMenuSkills2::kQuarters; ++i)
+    {
+        const float fLeft = x + 123.0f + 143.0f * float(i);
+        const auto it = std::find_if(draw.quads.begin(), draw.quads.end(), [&](const menutest::CRecordingDraw::SQuad& q) {
+            return std::abs(q.x - fLeft) < 0.5f && std::abs(q.y - (y + 83.0f)) < 0.5f;
+        });
+        ASSERT_NE(it, draw.quads.end()) << "segment " << i;
+        EXPECT_FLOAT_EQ(it->w, 140.0f) << i;
+        EXPECT_FLOAT_EQ(it->h, 1.0f) << i;
+        EXPECT_EQ(it->nColour & 0xFFFFFFu, i < 2 ? 0x2D5D01u : 0x261B08u) << i;
+    }
+    m_script.states[0] = {};
+}
+
 TEST_F(MenuSkillsRowsTest, TheCaptionNamesTheSkillAndItsLevel)
 {
     const auto Caption = [&] {
