@@ -402,9 +402,9 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
         // Its raid description beside the level file was read.
         EXPECT_EQ(raids.m_nCurrentLoads, 1);
         EXPECT_TRUE(EndsWith(raids.GetLastPath(), "Raids/Lvl_Menu/raidinfos.xml")) << raids.GetLastPath();
-        // The world beside the level file: the walled floor.
+        // The world beside the level file: the walled floor and the title's stage.
         ASSERT_NE(g_pKelvarWorld, nullptr);
-        EXPECT_EQ(g_pKelvarWorld->GetPolygonCount(), 5);
+        EXPECT_EQ(g_pKelvarWorld->GetPolygonCount(), 6);
         EXPECT_EQ(g_pKelvarWorld->FindCell({0, 1, 0}), 0);
         // The level's script program beside its level file runs in the script machine: the sample's one
         // object with its counter.
