@@ -115,12 +115,10 @@ TEST(BunkerDustRun, TheBunkersQuestShakesItsCeilingUntilThePlayerReachesTheTrigg
             game.RequestQuit();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         CloseTutorial();
-        CGameSession* pSession = CGameSession::Get();
-        if (!(game.IsLevelLoaded() && game.IsLevelStartFadeDone() && pSession && pSession->GetPlayerCount() > 0 &&
-              game.GetState() == IMainGameValues::e_StatePlay))
+        CPersonnage* pPlayer = PlayerInLevel(game, game.GetLevelKind());
+        if (!pPlayer)
             return;
         ++nInPlay;
-        CPersonnage* pPlayer = pSession->GetPlayer(0);
         CGameEntity_QuestTracker* pTracker = BunkerTracker();
         if (!pPlayer || nInPlay >= kBunkerGiveUpAt)
         {

@@ -133,12 +133,24 @@ public:
         if (m_nPressedAt >= 0 && nFrame == m_nPressedAt + 1)
             ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     }
+    // Puts items into the player's bag, in the first frame it is asked only.
+    void GiveOnce(const CPersonnage& player, const char* pItem, int32_t nCount)
+    {
+        if (m_bGiven)
+            return;
+        SItemTransferEvent transfer;
+        transfer.nId = int32_t(HashStringId(pItem));
+        transfer.nCount = nCount;
+        CGameEntity::SendNetworkEvent(player.GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList, true, false);
+        m_bGiven = true;
+    }
     // The search never found the workshop before the player.
     bool HasFailed(int32_t nFrame) const { return m_nPressedAt < 0 && m_nPlacedAt >= 0 && nFrame > m_nPlacedAt + kPatience; }
     bool WasPressed() const { return m_nPressedAt >= 0; }
 
 private:
     int32_t m_nPlacedAt = -1, m_nPressedAt = -1;
+    bool m_bGiven = false;
 };
 
 // Whether the published frame's hidden objects' layer holds a draw of one of the building's mesh instances
@@ -679,7 +691,7 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
     int32_t nWaiting = -1, nWaitingAfter = -1, nPendingKits = -1, nFinalKits = 0, nPlanksAfter = -1;
     double fQueuedAt = -1.0, fDoneAt = -1.0, fCraftedAt = -1.0;
     int32_t nDoneFrame = -1;
-    bool bSaved = false, bDone = false, bCraftDrawn = false, bPlanksGiven = false;
+    bool bSaved = false, bDone = false, bCraftDrawn = false;
     CWorkshopUse use;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         s_fWorkshopClock += 1.0 / 30.0;
@@ -714,15 +726,7 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
         if (nUsedAt < 0)
         {
             // Planks in the player's bag for the chest kit (two), then the player's use input at the workshop.
-            if (!bPlanksGiven)
-            {
-                SItemTransferEvent transfer;
-                transfer.nId = int32_t(HashStringId("ID_PLANK"));
-                transfer.nCount = 2;
-                CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList,
-                                              true, false);
-                bPlanksGiven = true;
-            }
+            use.GiveOnce(*pPlayer, "ID_PLANK", 2);
             if (use.Step(*pPlayer, *pWorkshop, nFrame))
                 nUsedAt = nFrame;
             else if (use.HasFailed(nFrame))
@@ -872,7 +876,7 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     bool bControlsShown = false, bSaved = false, bDone = false;
     // The controls and craft buttons as the presented frames show them.
     int32_t nFrontShownAt = -1, nControlsShownAt = -1;
-    bool bFrontDrawn = false, bCraftDrawn = false, bQueueControlsDrawn = false, bPlanksGiven = false;
+    bool bFrontDrawn = false, bCraftDrawn = false, bQueueControlsDrawn = false;
     CWorkshopUse use;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
@@ -907,15 +911,7 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
         if (nUsedAt < 0)
         {
             // Planks for two chest kits, then the player's use input at the workshop.
-            if (!bPlanksGiven)
-            {
-                SItemTransferEvent transfer;
-                transfer.nId = int32_t(HashStringId("ID_PLANK"));
-                transfer.nCount = 4;
-                CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList,
-                                              true, false);
-                bPlanksGiven = true;
-            }
+            use.GiveOnce(*pPlayer, "ID_PLANK", 4);
             if (use.Step(*pPlayer, *pWorkshop, nFrame))
                 nUsedAt = nFrame;
             else if (use.HasFailed(nFrame))

@@ -539,14 +539,10 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         CloseTutorial();
-        CGameSession* pSession = CGameSession::Get();
-        if (!(game.IsLevelLoaded() && game.IsLevelStartFadeDone() && pSession && pSession->GetPlayerCount() > 0 &&
-              game.GetState() == IMainGameValues::e_StatePlay))
-            return;
-        ++nInPlay;
-        CPersonnage* pPlayer = pSession->GetPlayer(0);
+        CPersonnage* pPlayer = PlayerInLevel(game, game.GetLevelKind());
         if (!pPlayer)
             return;
+        ++nInPlay;
         if (nInPlay == kShowcaseLookAt)
         {
             aSpawn[0] = pPlayer->m_vPosition.x, aSpawn[1] = pPlayer->m_vPosition.y, aSpawn[2] = pPlayer->m_vPosition.z;

@@ -98,6 +98,15 @@ protected:
         GetGameLevels() = m_Levels;
         CampLayerTest::TearDown();
     }
+    // The camp manager made as a level's loading makes it, its entity active.
+    CGameEntity* CreateActiveCamp()
+    {
+        m_pPool->SetLoadTimeIds(1);
+        CCampManager::Create();
+        m_pPool->SetLoadTimeIds(0);
+        m_pPool->ActivateAwaitingEntities();
+        return CCampManager::Get()->GetCampEntity();
+    }
     SGameLevels m_Levels;
 };
 
@@ -226,11 +235,7 @@ TEST_F(CampSaveTest, ANewCampLevelIsAnnouncedOnTheHudFeed)
 {
     CCampNoticeShell shell;
     ISessionShell* pPreviousShell = CGameSession::SetShell(&shell);
-    m_pPool->SetLoadTimeIds(1);
-    CCampManager::Create();
-    m_pPool->SetLoadTimeIds(0);
-    m_pPool->ActivateAwaitingEntities();
-    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    CGameEntity* pEntity = CreateActiveCamp();
     ASSERT_NE(pEntity, nullptr);
     ASSERT_TRUE(pEntity->IsActive());
     auto* pLevel = static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1));
@@ -263,11 +268,7 @@ TEST_F(CampSaveTest, ANewCampLevelGoesIntoTheHostsSessionRecord)
     const Network::SSessionPlayer* pRecord = sessions.FindLocalPresentRecord();
     ASSERT_NE(pRecord, nullptr);
     ASSERT_GT(pRecord->info.nSession, 0);
-    m_pPool->SetLoadTimeIds(1);
-    CCampManager::Create();
-    m_pPool->SetLoadTimeIds(0);
-    m_pPool->ActivateAwaitingEntities();
-    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    CGameEntity* pEntity = CreateActiveCamp();
     ASSERT_NE(pEntity, nullptr);
     for (uint8_t nProgression = 0; nProgression < 4; ++nProgression)
     {
