@@ -408,6 +408,7 @@ TEST_F(GlProgramFamily, WaterIsDarkerThanTheSceneAndReflectsTheSky)
         ps[0] = {0, 1, -2, 1};            // the camera, above and in front
         ps[10] = {0.4f, 0.5f, 0.45f, 0};  // the water's colour
         ps[11] = {0, 1, 0, 0};
+        ps[18] = {1, 1, 1, 1};            // the second colour: the sky in white light
         Bind("Water", "Water", vs, ps,
              {Texture(4, 4, deform), Texture(4, 4, ripples), Texture(4, 4, std::vector<uint32_t>(16, nSky)),
               Depth(std::vector<float>(kFrame * kFrame, 1.0f)), Texture(4, 4, grey)});

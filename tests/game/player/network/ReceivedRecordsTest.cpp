@@ -153,9 +153,10 @@ TEST_F(ReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengthIs
          Floats({300.0f, 0.0f, 200.0f}), [&] { return std::vector<float>{float(pVisible->GetEffectCount())}; }},
         {"visible gauge", m_pPlayer, e_ToInstance, SVisibleGaugeStart::kId, SVisibleGaugeStart::kBytes, gauge,
          [&] { return std::vector<float>{pVisible->GetGaugeDuration(), float(pVisible->GetGaugeColour())}; }},
-        {"place", m_pPlayer, e_ToInstance, SPlace::kId, SPlace::kBytes, Floats({120.0f, 0.0f, -40.0f}),
+        // A placement is taken from the peer that plays the character (or the host).
+        {"place", m_pRemote, e_ToInstance, SPlace::kId, SPlace::kBytes, Floats({120.0f, 0.0f, -40.0f}),
          [&] {
-             const SVec3 v = m_pPlayer->GetLogicalPosition();
+             const SVec3 v = m_pRemote->GetLogicalPosition();
              return std::vector<float>{v.x, v.y, v.z};
          }},
         {"use answer", m_pPlayer, e_ToInstance, SUseAnswer::kId, SUseAnswer::kBytes, useAnswer,
