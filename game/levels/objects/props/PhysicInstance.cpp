@@ -19,6 +19,7 @@
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
@@ -515,10 +516,8 @@ bool CPhysicInstance::OnInstanceNetworkEvent(int32_t nEventId, const void* pData
         // the owner's peer (the instance's network part names it).
         const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
         const bool bFromOwner = nSender == GetLocalPeerId() ? IsOwnerPeer() : nSender == GetOwner();
-        float fLife = 0.0f;
-        if (nLength == 8 && pData)
-            std::memcpy(&fLife, pData, sizeof(fLife));
-        if (!bFromOwner || nLength != 8 || !pData || !std::isfinite(fLife))
+        SNetworkStateRecord state;
+        if (!bFromOwner || !NetworkRecord::ReadExact(pData, nLength, state, GetName()) || !std::isfinite(state.fLife))
         {
             LogPrintf("CPhysicInstance: network state of %d bytes from peer %d for instance %d (owned by %d) refused\n",
                       nLength, int32_t(nSender), m_nId, int32_t(GetOwner()));
@@ -526,11 +525,9 @@ bool CPhysicInstance::OnInstanceNetworkEvent(int32_t nEventId, const void* pData
         }
         // A state that changes nothing here is not applied again (a broken copy stays as its debris lie,
         // an obstacle's remains go on fading): the owner sends its states again to each player entering.
-        int16_t nStage = 0;
-        std::memcpy(&nStage, static_cast<const uint8_t*>(pData) + 4, sizeof(nStage));
-        const bool bBroken = fLife <= 0.0f;
+        const bool bBroken = state.fLife <= 0.0f;
         const bool bSame = m_bStateApplied && bBroken == m_bBroken &&
-                           (m_bBroken || (fLife == m_fLife && nStage == m_nDamageStage));
+                           (m_bBroken || (state.fLife == m_fLife && state.nStage == m_nDamageStage));
         m_bStateApplied = true;
         if (!bSame)
             ApplyNetworkState(static_cast<const uint8_t*>(pData));

@@ -9,6 +9,7 @@
 // between frames.
 #include <cstdint>
 
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "game/levels/instances/GameObject.h"
 #include "net/object/ReliableEvent.h"
 
@@ -48,6 +49,22 @@ public:
     static constexpr int32_t kEventDamageStage = 6;
     // The network state (GetNetworkState's 8 bytes), from the peer that owns the instance.
     static constexpr int32_t kEventNetworkState = 7;
+    // Its record as received: the life, the damage stage, two zero bytes.
+    struct SNetworkStateRecord
+    {
+        static constexpr uint16_t kId = kEventNetworkState;
+        static constexpr int32_t kBytes = 8;
+        float fLife = 0.0f;
+        int16_t nStage = 0;
+        void Read(LittleEndian::CReader& in)
+        {
+            uint16_t nRead = 0;
+            in.ReadF32(fLife);
+            in.ReadU16(nRead);
+            in.Skip(2);
+            nStage = int16_t(nRead);
+        }
+    };
 
     // Engine messages.
     enum EMessage : uint32_t
