@@ -139,10 +139,8 @@ void CNetworkEntityEvent::OnEvent()
     const uint8_t* pPayload = m_nReceivedAt >= 0 ? m_aReceived + m_nReceivedAt : aPayload;
     if (m_nReceivedAt < 0 && m_nLength > 0)
         std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
-    const uint8_t nOuterSender = s_nDeliverySender;
-    s_nDeliverySender = GetSender();
+    const CDeliveryScope delivery(GetSender());
     Deliver(m_nTargetId, m_nEventId, pPayload, m_nLength, m_fTimeStamp);
-    s_nDeliverySender = nOuterSender;
 }
 
 CNetworkEntityEvent::CDeliveryScope::CDeliveryScope(uint8_t nSender) : m_nOuter(s_nDeliverySender)
