@@ -50,6 +50,15 @@ public:
         m_In.Start(&m_Socket);
         m_Out.Start(&m_Socket);
     }
+    // In the other peer's process: connects to the first process's loopback listener on the port it was handed
+    // and starts the link; false when the socket cannot be made or the connection fails.
+    bool Connect(uint16_t nPort)
+    {
+        if (!m_Socket.Create(0) || !m_Socket.Connect("127.0.0.1", nPort))
+            return false;
+        Start();
+        return true;
+    }
     bool Send(uint8_t nKind, const std::string& sObject, const std::vector<uint8_t>& bytes)
     {
         const size_t nSize = 8 + 2 + sObject.size() + bytes.size();
@@ -139,6 +148,12 @@ inline uint16_t TwoProcessesPortArgument()
     return 0;
 }
 
+// When a peer that has not ended its part of the exchange by then counts as hung, from now.
+inline std::chrono::steady_clock::time_point TwoProcessesDeadline()
+{
+    return std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+}
+
 inline bool Expired(std::chrono::steady_clock::time_point end)
 {
     return std::chrono::steady_clock::now() > end;
@@ -150,7 +165,7 @@ inline bool Expired(std::chrono::steady_clock::time_point end)
 class CTwoProcessesPeer
 {
 public:
-    const std::chrono::steady_clock::time_point m_End = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    const std::chrono::steady_clock::time_point m_End = TwoProcessesDeadline();
 
     ~CTwoProcessesPeer()
     {

@@ -33,8 +33,6 @@
 #include "game/player/character/PersoStates.h"
 #include "online/account/LevelKinds.h"
 #include "online/account/SaveXMLManager.h"
-#include "platform/process/FileSystem.h"
-#include "platform/process/ProcessPC.h"
 #include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +87,8 @@ struct SRestartRecord
 
 bool RestartArgument(SRestartRecord* pRecord)
 {
-    const size_t nFlag = std::strlen(kRestartFlag);
-    for (const std::string& arg : ::testing::internal::GetArgvs())
-        if (arg.compare(0, nFlag, kRestartFlag) == 0)
-            return pRecord->Read(arg.substr(nFlag));
-    return false;
+    std::string sText;
+    return SecondProcessArgument(kRestartFlag, &sText) && pRecord->Read(sText);
 }
 
 
@@ -326,13 +321,8 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
     EXPECT_NE(log.find("last_used.sav"), std::string::npos);
 
     // A new game process on the same run folder.
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
-    const std::string sRecord = kRestartFlag + record.Write();
-    const char* aArgs[] = {"--gtest_filter=CampRestartRun.DISABLED_RestartedGame", "--gtest_also_run_disabled_tests",
-                           sRecord.c_str()};
-    EXPECT_EQ(RunProgramAndWait(sProgram.c_str(), aArgs, 3), 0) << "the restarted game's checks";
+    EXPECT_EQ(RunSecondProcess("CampRestartRun.DISABLED_RestartedGame", kRestartFlag, record.Write()), 0)
+        << "the restarted game's checks";
     // The restarted game read "last_used.sav" at its start and, having loaded the saved character, wrote
     // it for the next start.
     const std::string restartedLog = ReadText(run.Root() / "Bin" / "Log.txt");

@@ -97,10 +97,8 @@ TEST_F(OwnerEventTwoProcesses, DISABLED_SecondPeerProcess)
         GTEST_SKIP() << "started by the two-process test only";
     JoinAs(kSecondPeer, kFirstPeer);
     CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    ASSERT_TRUE(link.Connect(nPort));
+    const auto end = TwoProcessesDeadline();
     bool bConnected = true;
     while (bConnected && !Expired(end) && m_Listener.m_Values.empty())
         bConnected = link.Pump(kFirstPeer, 100);

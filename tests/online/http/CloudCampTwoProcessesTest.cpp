@@ -172,7 +172,7 @@ protected:
     template <typename F>
     bool StepUntil(CTwoProcessesLink& link, uint8_t nOther, Network::CNetworkRights* pRights, F&& done)
     {
-        const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+        const auto end = TwoProcessesDeadline();
         while (!done())
         {
             if (Expired(end) || !link.Pump(nOther, 0))
@@ -297,10 +297,8 @@ TEST_F(CloudCampTwoProcesses, DISABLED_JoiningPlayerProcess)
     if (nPort == 0)
         GTEST_SKIP() << "started by the two-process test only";
     CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    ASSERT_TRUE(link.Connect(nPort));
+    const auto end = TwoProcessesDeadline();
     while (!FindReport(link, e_ReportService) && !Expired(end))
         ASSERT_TRUE(link.Pump(kHostOwner, 100));
     const std::vector<uint8_t>* pService = FindReport(link, e_ReportService);

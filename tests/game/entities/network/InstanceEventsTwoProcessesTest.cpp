@@ -18,7 +18,7 @@ namespace
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
-using twoprocesses::kTwoProcessesHungPeer;
+using twoprocesses::TwoProcessesDeadline;
 using twoprocesses::TwoProcessesPortArgument;
 
 constexpr uint8_t kFirstPeer = 0, kSecondPeer = 2;
@@ -135,9 +135,7 @@ protected:
     static void Connect(CTwoProcessesLink& link)
     {
         const uint16_t nPort = TwoProcessesPortArgument();
-        ASSERT_TRUE(link.m_Socket.Create(0));
-        ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-        link.Start();
+        ASSERT_TRUE(link.Connect(nPort));
     }
 
     CTestEntity* m_pFirst = nullptr;
@@ -205,7 +203,7 @@ TEST_F(InstanceEventsTwoProcesses, DISABLED_SecondPeerOfTheOwnerEvent)
     MakePlayersAndInstance(kSecondPlayer);
     CTwoProcessesLink link;
     Connect(link);
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    const auto end = TwoProcessesDeadline();
     bool bConnected = true;
     while (bConnected && !Expired(end) && m_pSecondLog->Gameplay()->log.events.empty())
         bConnected = link.Pump(kFirstPeer, 100);
@@ -270,7 +268,7 @@ TEST_F(InstanceEventsTwoProcesses, DISABLED_SecondPeerOfTheInstanceEvent)
     MakePlayersAndInstance(kSecondPlayer);
     CTwoProcessesLink link;
     Connect(link);
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    const auto end = TwoProcessesDeadline();
     SendInstanceEvent(71);
     bool bConnected = link.Flush(kFirstPeer, true);
     // The first peer's event comes before its step mark.

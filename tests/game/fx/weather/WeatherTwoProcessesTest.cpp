@@ -25,7 +25,7 @@ constexpr uint8_t kFollowerPeer = 2;
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
-using twoprocesses::kTwoProcessesHungPeer;
+using twoprocesses::TwoProcessesDeadline;
 using twoprocesses::TwoProcessesPortArgument;
 
 // What a peer's weather shows: state, time in it, change and maximum times, rain type.
@@ -148,10 +148,8 @@ TEST_F(WeatherTwoProcesses, DISABLED_FollowerProcess)
         GTEST_SKIP() << "started by the two-process test only";
     CFX_Meteo* pMeteo = JoinAs(kFollowerPeer, kDispatchPeer);
     CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    ASSERT_TRUE(link.Connect(nPort));
+    const auto end = TwoProcessesDeadline();
     bool bConnected = true;
     // Each state change: reported as taken, then kept past its maximum time (the follower waits).
     for (int32_t nExpected : {int32_t(CFX_Meteo::e_Clouds), int32_t(CFX_Meteo::e_Storm)})

@@ -250,7 +250,7 @@ TEST_F(NpcTwoProcessesTest, AWalkerIsShownOnTheOtherPeerAcrossLoopbackSockets)
     // Waits for the other process to end; joined below (no early return between here and the join).
     std::thread peerProcess([&] { nExitCode = RunProgramAndWait(sProgram.c_str(), aArgs, 3); });
 
-    const auto end = std::chrono::steady_clock::now() + twoprocesses::kTwoProcessesHungPeer;
+    const auto end = twoprocesses::TwoProcessesDeadline();
     while (!link.m_Socket.IsOpen() && !twoprocesses::Expired(end) && nExitCode == -2)
         if (listener.Poll(100))
             listener.Accept(link.m_Socket);
@@ -296,10 +296,8 @@ TEST_F(NpcTwoProcessesTest, DISABLED_RemotePeerProcess)
     CGameEntity_Character* pPooled = Walker();
 
     twoprocesses::CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
-    const auto end = std::chrono::steady_clock::now() + twoprocesses::kTwoProcessesHungPeer;
+    ASSERT_TRUE(link.Connect(nPort));
+    const auto end = twoprocesses::TwoProcessesDeadline();
     bool bConnected = true;
     // Until the walker's state has made the copy and its brain has entered a behaviour.
     while (bConnected && !twoprocesses::Expired(end) &&

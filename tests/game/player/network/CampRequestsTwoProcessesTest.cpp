@@ -49,7 +49,7 @@ constexpr uint32_t kPlanks = 5;
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
-using twoprocesses::kTwoProcessesHungPeer;
+using twoprocesses::TwoProcessesDeadline;
 using twoprocesses::TwoProcessesPortArgument;
 
 // The refunds a torn-down wall lays down.
@@ -268,9 +268,7 @@ TEST_F(CampRequestsTwoProcesses, DISABLED_GuestProcess)
     m_pDispatcher->RegisterOwner(kGuestPeer, kGuestPlayer, kEntityTypePlayer);
 
     CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
+    ASSERT_TRUE(link.Connect(nPort));
     // The first batch: the forged request of each pair first, so the host's state is as the other one saw it.
     SendOpenPlacement(kHostPlayer);
     CGameEntity::SendNetworkEvent(kWallId, e_BuildingEventTearDown, nullptr, true, false);
@@ -290,7 +288,7 @@ TEST_F(CampRequestsTwoProcesses, DISABLED_GuestProcess)
     ASSERT_TRUE(link.SendReport({1}));
 
     // The second batch once the host has granted the destroy right.
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    const auto end = TwoProcessesDeadline();
     bool bConnected = true;
     while (bConnected && !Expired(end) && link.m_Reports.empty())
         bConnected = link.Pump(kHostPeer, 100);

@@ -35,7 +35,7 @@ constexpr int32_t kTwoProcessesOtherPlayer = 20001;
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
-using twoprocesses::kTwoProcessesHungPeer;
+using twoprocesses::TwoProcessesDeadline;
 using twoprocesses::TwoProcessesPortArgument;
 
 class PlayerTwoProcesses : public playertest::CPlayerEntityTest<CTestPersoShell>
@@ -183,15 +183,13 @@ TEST_F(PlayerTwoProcesses, DISABLED_RemotePeerProcess)
     Equip(pOwn, "ID_BAT", e_Slot_Weapon_01, true);
 
     CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
+    ASSERT_TRUE(link.Connect(nPort));
     QueueFullState(pOwn, kTwoProcessesOwnerPeer);
     ASSERT_TRUE(link.Flush(kTwoProcessesOwnerPeer));
 
     const auto* pSettings = Component<CPersoComponent_ArmorAndWeaponSettings>(pCopy);
     ASSERT_NE(pSettings, nullptr);
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    const auto end = TwoProcessesDeadline();
     bool bConnected = true;
     while (bConnected && !Expired(end) && pSettings->Draw()->GetBlock().anItems[e_Slot_Helmet] == -1)
     {

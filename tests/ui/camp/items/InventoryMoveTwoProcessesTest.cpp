@@ -55,7 +55,7 @@ constexpr int32_t kMoveListMouse = CEIHM_InputStatus::kMouseDevice;
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
-using twoprocesses::kTwoProcessesHungPeer;
+using twoprocesses::TwoProcessesDeadline;
 using twoprocesses::TwoProcessesPortArgument;
 
 // The camp saves the session was asked for.
@@ -255,10 +255,8 @@ TEST_F(InventoryMoveTwoProcesses, DISABLED_GuestProcess)
     Network::TakeChannelMessages(kHostPeer);
 
     CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    ASSERT_TRUE(link.Connect(nPort));
+    const auto end = TwoProcessesDeadline();
     bool bConnected = true;
     // The guest's frames until its inventories hold what it waits for (or the host's go-ahead arrived).
     const auto WaitFor = [&](uint32_t nBag, uint32_t nChest, size_t nReports) {

@@ -28,7 +28,7 @@ namespace
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
-using twoprocesses::kTwoProcessesHungPeer;
+using twoprocesses::TwoProcessesDeadline;
 using twoprocesses::TwoProcessesPortArgument;
 
 constexpr uint8_t kHostPeer = 0, kOtherPeer = 2;
@@ -162,10 +162,8 @@ TEST_F(PhysicInstanceTwoProcesses, DISABLED_OtherPeer)
         GTEST_SKIP() << "started by the two-process test only";
     CPhysicInstance* pProp = JoinAs(kOtherPeer, kHostPeer, 0.0f);
     CTwoProcessesLink link;
-    ASSERT_TRUE(link.m_Socket.Create(0));
-    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
-    link.Start();
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    ASSERT_TRUE(link.Connect(nPort));
+    const auto end = TwoProcessesDeadline();
     bool bConnected = true;
     // Its own bodies sleeping changes nothing: the switch is the host's.
     m_Intact->asleep = true;
