@@ -7,6 +7,7 @@
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "net/object/NetworkLayer.h"
@@ -62,6 +63,16 @@ void ForceGoal(int32_t nGoal, int32_t eState)
     if (CPaddleManager* pPads = CPaddleManager::Get())
         if (CPaddleManager::SPlayerGoal* pGoal = pPads->FindPlayerGoal(0, nGoal))
             pGoal->m_eForcedState = eState;
+}
+
+void LinkGoalsToKeys(std::initializer_list<std::pair<int32_t, int>> goalScans)
+{
+    CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return;
+    for (const auto& [nGoal, nScan] : goalScans)
+        pPads->SetLinkKeyboard(0, nGoal, KeyOfScanCode(nScan));
+    pPads->SetPlayerPaddle(0, 0, 0);
 }
 
 void PlaceDesignMouse(inputtest::CFakeInputBackend& backend, float x, float y)

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frame/FrameTimeSource.h"
@@ -122,6 +123,10 @@ void MarkTutorialsSeen();
 // Holds the first player's pad goal (an e_PadGoal_* value) in a forced button state, as if the pad pressed
 // it; e_ButtonNoForcedState gives the goal back to the pad.
 void ForceGoal(int32_t nGoal, int32_t eState);
+
+// Links each of the first pad's goals to a key of the keyboard (a goal and the key's scan code each) and gives
+// that pad to the first player, as a player's own key choice does.
+void LinkGoalsToKeys(std::initializer_list<std::pair<int32_t, int>> goalScans);
 
 // Puts the fake platform cursor on a point of the menus' design area of the client window.
 void PlaceDesignMouse(inputtest::CFakeInputBackend& backend, float x, float y);

@@ -6,6 +6,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/camp/containers/WorldItem.h"
@@ -14,6 +15,7 @@
 #include "game/entities/entity/EntityTypes.h"
 #include "game/fx/screen/FxHoleRenderState.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/ThrownJavelinSamples.h"
 
@@ -73,16 +75,13 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
         ~SEditBack() { SetHoleInputsEditForTest(nullptr); }
     } editBack;
     std::vector<uint32_t> withHole, noSphere;
-    bool bOpenGL = false, bSaved = true, bCrate = false;
+    bool bSaved = true, bCrate = false;
     int32_t nInPlay = 0;
+    CRunFramePreamble preamble(
+        {.nQuitFrame = 900, .bQuietNpcs = true, .bTutorialsSeen = true, .nLevelKind = e_LevelKind_Editor});
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        PutNpcsOnThePlayersTeam();
-        MarkTutorialsSeen();
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
-        CPersonnage* pPlayer = PlayerInLevel(game, 3);
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer || game.IsFading() || !pDisplay || !pDisplay->m_pSwapChain)
             return;
         ++nInPlay;
@@ -129,7 +128,8 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_TRUE(bCrate) << "the supply crate could not be laid";
     ASSERT_EQ(withHole.size(), size_t(kHoleFrameWidth) * kHoleFrameHeight);
     ASSERT_EQ(noSphere.size(), withHole.size());

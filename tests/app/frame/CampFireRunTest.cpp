@@ -7,6 +7,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
 #include "engine/foundation/debug/DebugMenu.h"
@@ -25,6 +26,7 @@
 #include "game/fx/pools/FxPartGenerator.h"
 #include "net/object/NetworkLayer.h"
 #include "engine/scene/world/EngineLight.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
@@ -122,15 +124,13 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     std::vector<uint32_t> texels;
     int32_t nFrames = 0, nSteam = 0;
     float aProjected[2] = {-1.0f, -1.0f}; // pixels of the frame
-    bool bOpenGL = false, bSaved = false, bBarrel = false;
+    bool bSaved = false, bBarrel = false;
     std::vector<std::string> ventEntries; // the vent's settings in the debug menu during the camp
+    CRunFramePreamble preamble(
+        {.nQuitFrame = 900, .bQuietNpcs = true, .nLevelKind = e_LevelKind_Editor, .bAnyState = true});
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        apptest::PutNpcsOnThePlayersTeam();
-        const CGameSession* pSession = CGameSession::Get();
-        if (game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-            pSession->GetPlayerCount() > 0 && ++nFrames == 45)
+        if (preamble.Step(game) && ++nFrames == 45)
         {
             ventEntries = DebugMenuLinesStartingWith("FXPART : ");
             // The camp's fire: where its heat haze rises from (the haze sprites start at the fire's base).
@@ -146,8 +146,6 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
             }
             game.RequestQuit();
         }
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
     });
     // The debug menu holds 40 entries of a kind, and earlier game runs of this process left theirs in it: the
     // vent's settings are looked for in a menu set aside for this run, which gets its entries back after it.
@@ -156,7 +154,8 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     GetDebugMenu().PutBackEntries(earlierEntries);
     run.Restore();
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_EQ(texels.size(), size_t(kFrameWidth) * kFrameHeight) << "the camp's frame was not presented";
     EXPECT_TRUE(bSaved);
     if (bSaved) // kept beside the test binary for a look

@@ -7,7 +7,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
+#include "app/RunFramePreamble.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -23,6 +23,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/network/PersoVisibleInterface.h"
 #include "game/player/weapons/PersoEquipment.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -94,29 +95,20 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 1500, .bQuietNpcs = true, .bCloseTutorial = true,
+                                .nLevelKind = e_LevelKind_Editor});
     std::vector<uint32_t> before, firing;
     int32_t nInPlay = 0, nMaxBurn = 0, nBurnAfter = -1, nScorches = 0, nFireBone = -1;
     bool bAimed = false, bKeyboard = false;
     int32_t nAimCode = -1, nPad = -2;
-    bool bOpenGL = false, bSaved = false, bEquipped = false, bStreaming = false, bStoppedAfter = false;
+    bool bSaved = false, bEquipped = false, bStreaming = false, bStoppedAfter = false;
     float aNozzle[3] = {}, aBurnY[2] = {1e9f, -1e9f};
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
-        WindowActive().store(true);
-        if (game.GetFrameCount() >= 1500)
-            game.RequestQuit();
+        CPersonnage* pPlayer = preamble.Step(game);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        PutNpcsOnThePlayersTeam();
-        CloseTutorial();
-        CGameSession* pSession = CGameSession::Get();
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-              pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
-            return;
-        ++nInPlay;
-        CPersonnage* pPlayer = pSession->GetPlayer(0);
         if (!pPlayer)
             return;
+        ++nInPlay;
         const CPersoVisibleInterface* pVisible = pPlayer->GetPersoVisible();
         if (nInPlay == kStreamEquipAt)
         {
@@ -133,12 +125,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
                 bEquipped = nStack >= 0;
             }
             // The aim and fire keys of the first pad, once the level has set its controls up.
-            if (CPaddleManager* pPads = CPaddleManager::Get())
-            {
-                pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kStreamFireScan));
-                pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kStreamAimScan));
-                pPads->SetPlayerPaddle(0, 0, 0);
-            }
+            LinkGoalsToKeys({{e_PadGoal_Fire, kStreamFireScan}, {e_PadGoal_AimKey, kStreamAimScan}});
         }
         if (nInPlay == kStreamPressAt - 1 && pDisplay && pDisplay->m_pSwapChain)
             before = pDisplay->m_pSwapChain->GetFrameImage();
@@ -186,13 +173,14 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
     });
     const int nResult = run.Play();
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     LogPrintf("FlamethrowerRun: fire bone %d, nozzle (%.0f, %.0f, %.0f), at most %d burn sprites between heights %.0f "
               "and %.0f, %d scorches, %d burn sprites after the release\n",
               nFireBone, double(aNozzle[0]), double(aNozzle[1]), double(aNozzle[2]), nMaxBurn, double(aBurnY[0]),
               double(aBurnY[1]), nScorches, nBurnAfter);
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_GE(nInPlay, kStreamEndAt) << "the camp's run ended early";
     ASSERT_TRUE(bEquipped) << "the sample data has no flamethrower";
     EXPECT_GE(nFireBone, 0) << "the flamethrower's mesh names its fire bone";

@@ -5,9 +5,11 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/weather/FxFogLayer.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +66,13 @@ TEST(FogLayerRun, TheCampsFogGreysTheGroundAndOpacityZeroDrawsNothing)
     const fs::path& root = run.Root();
     std::vector<uint32_t> fogOn, fogOff;
     SFogLayer kept;
-    bool bFog = false, bOpenGL = false, bSaved = true;
+    bool bFog = false, bSaved = true;
     int32_t nFrames = 0;
+    CRunFramePreamble preamble(
+        {.nQuitFrame = 900, .bQuietNpcs = true, .nLevelKind = e_LevelKind_Editor, .bAnyState = true});
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        apptest::PutNpcsOnThePlayersTeam();
-        const CGameSession* pSession = CGameSession::Get();
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-              pSession->GetPlayerCount() > 0))
+        if (!preamble.Step(game))
             return;
         ++nFrames;
         SFogLayer* pFog = SFogLayer::Get();
@@ -99,7 +97,8 @@ TEST(FogLayerRun, TheCampsFogGreysTheGroundAndOpacityZeroDrawsNothing)
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_TRUE(bFog) << "the camp's raid description sets no fog";
     ASSERT_EQ(fogOn.size(), size_t(kFogFrameWidth) * kFogFrameHeight);
     ASSERT_EQ(fogOff.size(), fogOn.size());

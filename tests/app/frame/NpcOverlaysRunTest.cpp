@@ -7,6 +7,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/entity/EntityPool.h"
@@ -16,6 +17,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/presentation/NpcOverlays.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
@@ -85,20 +87,18 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
     std::vector<uint32_t> unnamed, named;
-    bool bOpenGL = false, bSaved = true, bPlaced = false;
+    bool bSaved = true, bPlaced = false;
     float aAbove[2] = {-1.0f, -1.0f}; // the point 200 units above the walker, in frame pixels
     float aBody[2] = {-1.0f, -1.0f};  // its chest
     float fLife = 0.0f;
     CGameEntity_Character* pWalker = nullptr;
     int32_t nInPlay = 0;
+    // The walkers stand by.
+    CRunFramePreamble preamble(
+        {.nQuitFrame = 900, .bQuietNpcs = true, .bTutorialsSeen = true, .nLevelKind = e_LevelKind_Editor});
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        PutNpcsOnThePlayersTeam(); // the walkers stand by
-        MarkTutorialsSeen();
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
-        CPersonnage* pPlayer = PlayerInLevel(game, 3);
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer || game.IsFading() || !pDisplay || !pDisplay->m_pSwapChain)
             return;
         ++nInPlay;
@@ -150,7 +150,8 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_TRUE(bPlaced) << "no walker could be taken from its pool";
     ASSERT_EQ(unnamed.size(), size_t(kOverlayFrameWidth) * kOverlayFrameHeight);
     ASSERT_EQ(named.size(), unnamed.size());

@@ -10,7 +10,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
+#include "app/RunFramePreamble.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/render/device/Display.h"
@@ -24,6 +24,7 @@
 #include "game/player/actions/PersoDroppedItems.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/camp/items/MenuManageObject.h"
 
@@ -106,11 +107,12 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     CSampleCampRun run(szData, kTorchFrameWidth, kTorchFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 4000, .bQuietNpcs = true, .bCloseTutorial = true,
+                                .nLevelKind = e_LevelKind_Editor});
     int32_t nInPlay = 0, nTorch = -1, nHandle = -1, nBagBefore = -1, nBagAfter = -1;
     int32_t nLaidAt = -1, nFireAt = -1, nGoneAt = -1, nMaxEffects = 0, nFuel = -1;
     float fTorchDistance = -1.0f, fBurnt = -1.0f, aPatch[3] = {0, 0, 0};
-    bool bSaved = false, bHiddenAfter = false, bOpenGL = false, bTorchSaved = false;
+    bool bSaved = false, bHiddenAfter = false, bTorchSaved = false;
     int32_t nTorchSlot = -1, nTorchWorldId = -1, nLookedAt = -1, nClearAt = -1;
     // The pick-up: the frame the use input is pressed (the torch being the player's target then), the frame
     // the torch has left the ground, and the torches in the bag then.
@@ -125,21 +127,11 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
         return pStack && pStack->nDefinition == nTorch ? int32_t(pStack->GetCount()) : 0;
     };
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
-        WindowActive().store(true);
-        if (game.GetFrameCount() >= 4000)
-            game.RequestQuit();
+        CPersonnage* pPlayer = preamble.Step(game);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        PutNpcsOnThePlayersTeam();
-        CloseTutorial();
-        CGameSession* pSession = CGameSession::Get();
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-              pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
-            return;
-        ++nInPlay;
-        CPersonnage* pPlayer = pSession->GetPlayer(0);
         if (!pPlayer)
             return;
+        ++nInPlay;
         if (nInPlay == kTorchPlaceAt)
         {
             pPatch = CRonces::GetFirst();
@@ -259,13 +251,14 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     const int nResult = run.Play();
     ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     LogPrintf("TorchBramblesRun: patch at (%.0f, %.0f, %.0f), torch laid at frame %d (fuel %d, %.0f from the patch), "
               "fire at %d, burnt away at %d after %.2f s, at most %d flames and puffs\n",
               double(aPatch[0]), double(aPatch[1]), double(aPatch[2]), nLaidAt, nFuel, double(fTorchDistance),
               nFireAt, nGoneAt, double(fBurnt), nMaxEffects);
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_NE(pPatch, nullptr) << "the sample camp has no bramble patch";
     ASSERT_GE(nTorch, 0) << "the sample data has no torch";
     EXPECT_EQ(nBagBefore, 2);

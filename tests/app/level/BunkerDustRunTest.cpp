@@ -9,7 +9,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
+#include "app/RunFramePreamble.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/resources/ResourceBank.h"
@@ -104,18 +104,13 @@ TEST(BunkerDustRun, TheBunkersQuestShakesItsCeilingUntilThePlayerReachesTheTrigg
     run.KeepWalkersWhereTheCampPlacesThem();
     run.Startup().args = {"-device", "gl", "+direct_start", "+level", "Raids/Showcase/Bunker/save.xml"};
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 3000, .bCloseTutorial = true});
     int32_t nInPlay = 0, nSteppedAt = -1, nDoneAt = -1;
-    bool bOpenGL = false, bSaved = false, bQuestGiven = false;
+    bool bSaved = false, bQuestGiven = false;
     SBunkerRumble before, during, after;
     SQuestTrackerState questDuring{}, questAfter{};
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
-        WindowActive().store(true);
-        if (game.GetFrameCount() >= 3000)
-            game.RequestQuit();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        CloseTutorial();
-        CPersonnage* pPlayer = PlayerInLevel(game, game.GetLevelKind());
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer)
             return;
         ++nInPlay;
@@ -162,7 +157,7 @@ TEST(BunkerDustRun, TheBunkersQuestShakesItsCeilingUntilThePlayerReachesTheTrigg
     if (bSaved)
         fs::copy_file(run.Root() / "Bin/BunkerDust.png", keep, fs::copy_options::overwrite_existing);
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     const auto line = [](const char* pWhen, const SBunkerRumble& r) {
         LogPrintf("BunkerDustRun: %s: underground %d, %d dust sprites, %d dust sources, %d shakes, rumble sound %d\n",
                   pWhen, int(r.bUnderground), r.nDustSprites, r.nDustSources, r.nShakes, int(r.bRumbleSound));
@@ -171,7 +166,8 @@ TEST(BunkerDustRun, TheBunkersQuestShakesItsCeilingUntilThePlayerReachesTheTrigg
     line("two seconds into the quest", during);
     line("after the trigger", after);
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_TRUE(bQuestGiven) << "the bunker never came into play with its quest tracker";
     EXPECT_TRUE(bSaved);
     // Underground, but nothing shakes before the quest asks for it.

@@ -8,6 +8,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
@@ -17,6 +18,8 @@
 #include "game/levels/objects/markers/NpcPath.h"
 #include "game/levels/objects/markers/NpcSpawners.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
+#include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampWell.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +34,6 @@ namespace camplookoutrun
 {
 namespace fs = std::filesystem;
 
-constexpr int32_t kDirectStartLevelKind = 3;
 constexpr int32_t kStart = 10;               // frames in play before the player steps on the plate
 constexpr int32_t kFramesOnThePlate = 75;    // two and a half seconds
 constexpr int32_t kFramesOffThePlate = 60;   // two seconds
@@ -60,11 +62,10 @@ TEST(CampLookoutRun, StandingOnTheLookoutPlatePutsTheViewOnTheRailAndSteppingOff
     bool bRailTyped = false, bSpawnerOnTheGround = false, bSmooth = false, bSaved = false, bDone = false;
     float fGlideMid = -1.0f, fOnTheRail = -1.0f, fBackAtTheEye = -1.0f;
     float aViewOn[9] = {};
+    CRunFramePreamble preamble({.bQuietNpcs = true, .bTutorialsSeen = true, .bCloseTutorial = true,
+                                .nLevelKind = e_LevelKind_Editor});
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
-        PutNpcsOnThePlayersTeam();
-        MarkTutorialsSeen();
-        CloseTutorial();
-        CPersonnage* pPlayer = PlayerInLevel(game, kDirectStartLevelKind);
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer || bDone)
             return;
         ++nInPlay;

@@ -9,6 +9,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/draw/DrawList.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -59,6 +60,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/weapons/PersoEquipment.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampObjectSamples.h"
@@ -107,14 +109,10 @@ struct SCampObjectsRun
         if (!run.IsReady())
             return false;
         int32_t nInPlay = 0;
+        CRunFramePreamble preamble({.bCloseTutorial = true, .nLevelKind = e_LevelKind_Editor});
         run.SetFrameHook(1.0 / 30.0, kObjectsMaxFrames, [&](CMainGame& game) {
-            CloseTutorial();
-            CGameSession* pSession = CGameSession::Get();
-            if (bDone || !(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-                           pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
-                return;
-            CPersonnage* pPlayer = pSession->GetPlayer(0);
-            if (!pPlayer || !step(game, *pPlayer, nInPlay++))
+            CPersonnage* pPlayer = preamble.Step(game);
+            if (bDone || !pPlayer || !step(game, *pPlayer, nInPlay++))
                 return;
             bDone = true;
             if (!bSaved)

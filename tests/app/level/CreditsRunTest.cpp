@@ -3,8 +3,8 @@
 // picture.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/startup/GameMain.h"
-#include "app/startup/WindowThread.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -51,7 +51,7 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 2000});
     const int32_t nController = CGameMenu::GetActiveController();
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
@@ -66,17 +66,8 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
-        {
-            if (CPaddleManager* pPads = CPaddleManager::Get())
-            {
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kCreditsConfirmScan));
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalCancel, KeyOfScanCode(kBackScan));
-                pPads->SetPlayerPaddle(0, 0, 0);
-            }
-        }
-        WindowActive().store(true);
-        if (nFrame >= 2000)
-            game.RequestQuit();
+            LinkGoalsToKeys({{CGameMenu::kGoalConfirm, kCreditsConfirmScan}, {CGameMenu::kGoalCancel, kBackScan}});
+        preamble.Step(game);
         if (nFrame == nReleaseAt)
             input.m_backend.Key(kHeldScan, false);
         CEIHM_MenuList* pMenus = GetMenuList();
@@ -134,7 +125,7 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     });
     const int nResult = run.Play();
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
     EXPECT_EQ(nStep, 3) << "stopped at step " << nStep;

@@ -8,6 +8,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/startup/GameMain.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/StringId.h"
@@ -83,10 +84,10 @@ TEST(DirectCampRun, TheDirectCampStartSavesAPlacedWorkshopAndTheNextProcessFinds
     bool bSaved = false;
     SDirectCampRecord record;
     record.sRoot = run.Root().string();
+    // The walkers leave the player to his work.
+    CRunFramePreamble preamble({.bQuietNpcs = true, .bCloseTutorial = true, .nLevelKind = e_LevelKind_Camp});
     run.SetFrameHook(1.0 / 30.0, kDirectCampFrameLimit, [&](CMainGame& game) {
-        CloseTutorial();
-        PutNpcsOnThePlayersTeam(); // the walkers leave the player to his work
-        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer || ++nInCamp < 30)
             return;
         if (nInCamp == 30)
@@ -163,10 +164,9 @@ TEST(DirectCampRun, DISABLED_SecondProcess)
     run.Startup().sWorkingFolder = (fs::path(record.sRoot) / "Bin").string();
     int32_t nInCamp = 0;
     bool bChecked = false, bFound = false;
+    CRunFramePreamble preamble({.bQuietNpcs = true, .bCloseTutorial = true, .nLevelKind = e_LevelKind_Camp});
     run.SetFrameHook(1.0 / 30.0, kDirectCampFrameLimit, [&](CMainGame& game) {
-        CloseTutorial();
-        PutNpcsOnThePlayersTeam();
-        if (bChecked || !PlayerInLevel(game, e_LevelKind_Camp) || ++nInCamp < 30)
+        if (!preamble.Step(game) || bChecked || ++nInCamp < 30)
             return;
         for (CGameEntity* pBuilding : Buildings())
         {

@@ -12,6 +12,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -116,9 +117,10 @@ TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
     bool bFeetInView = false, bDeadIn30 = false, bSaved = false;
     bool bHeadInView = false;
     float aHeadScreen[2] = {-1.0f, -1.0f}; // his head on the 640 x 480 virtual screen
+    // The only thing the new player does: he reads the tutorials and closes them.
+    CRunFramePreamble preamble({.bCloseTutorial = true, .nLevelKind = e_LevelKind_Camp});
     run.SetFrameHook(1.0 / kFramesPerSecond, kQuietFrames + kWaveFrames + 600, [&](CMainGame& game) {
-        CloseTutorial(); // the only thing the new player does: he reads the tutorials and closes them
-        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer)
             return;
         ++nInPlay;
@@ -202,9 +204,9 @@ TEST(FirstRunRun, DISABLED_SecondProcessPlaysOnTheSavedCamp)
     run.Startup().sWorkingFolder = (root / "Bin").string(); // the first game's settings, data and saves
     bool bChecked = false, bNewCamp = true;
     int32_t nLoadedId = -1;
+    CRunFramePreamble preamble({.bCloseTutorial = true, .nLevelKind = e_LevelKind_Camp});
     run.SetFrameHook(1.0 / kFramesPerSecond, 3000, [&](CMainGame& game) {
-        CloseTutorial();
-        if (bChecked || !PlayerInLevel(game, e_LevelKind_Camp))
+        if (!preamble.Step(game) || bChecked)
             return;
         bNewCamp = game.IsNewGame();
         nLoadedId = CampSaveId();

@@ -12,10 +12,10 @@
 // account due for the early-access notice (2) reads it before the start screen.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/menus/FrontDoorHooks.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
-#include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -118,7 +118,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 3000});
     const int32_t nController = CGameMenu::GetActiveController();
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
@@ -168,18 +168,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
         {
-            CPaddleManager* pPads = CPaddleManager::Get();
-            if (pPads)
-            {
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kConfirmScan));
-                pPads->SetLinkKeyboard(0, CMenu_HUD::kGoalQuickNext, KeyOfScanCode(kQuickNextScan));
-                pPads->SetPlayerPaddle(0, 0, 0);
-            }
+            LinkGoalsToKeys({{CGameMenu::kGoalConfirm, kConfirmScan}, {CMenu_HUD::kGoalQuickNext, kQuickNextScan}});
             nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
         }
-        WindowActive().store(true);
-        if (nFrame >= 3000)
-            game.RequestQuit();
+        preamble.Step(game);
         if (nFrame == nReleaseAt)
         {
             input.m_backend.Key(kConfirmScan, false);
@@ -399,7 +391,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     run.Restore();
     // The front door's screens beside the test binary, for whoever looks at them.
     KeepRunPictures(root, keep, {"StartScreen.png", "LocalScreen.png", "SlotChoice.png"});
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
     EXPECT_GE(nStep, 3) << "stopped at step " << nStep;
@@ -526,7 +518,7 @@ TEST(FrontDoorRun, PressStartThenTheEarlyAccessNoticeLeadToTheStartScreen)
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 2000});
     const int32_t nController = CGameMenu::GetActiveController();
     // An account of the early-access period: bought before the first date, the server's clock before the
     // second.
@@ -574,18 +566,12 @@ TEST(FrontDoorRun, PressStartThenTheEarlyAccessNoticeLeadToTheStartScreen)
         const CGameSession* pSession = CGameSession::Get();
         if (!bKeysLinked && pSession && pSession->GetStartState() == CGameSession::e_StartStarted)
         {
-            if (CPaddleManager* pPads = CPaddleManager::Get())
-            {
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalPause, KeyOfScanCode(kStartScan));
-                pPads->SetLinkKeyboard(0, CMenuWarningEarlyAccess::kButtonShortcut, KeyOfScanCode(kNoticeScan));
-                pPads->SetPlayerPaddle(0, 0, 0);
-            }
+            LinkGoalsToKeys(
+                {{CGameMenu::kGoalPause, kStartScan}, {CMenuWarningEarlyAccess::kButtonShortcut, kNoticeScan}});
             bKeysLinked = true;
             nNextPressAt = nFrame + 10; // a freshly linked key is inhibited for 0.1 s
         }
-        WindowActive().store(true);
-        if (nFrame >= 2000)
-            game.RequestQuit();
+        preamble.Step(game);
         if (nFrame == nReleaseAt)
         {
             input.m_backend.Key(nHeldScan, false);
@@ -646,7 +632,7 @@ TEST(FrontDoorRun, PressStartThenTheEarlyAccessNoticeLeadToTheStartScreen)
     run.Restore();
     SetSystemTimeSource(previousClock);
     SetFrontDoorStart(previousStart);
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
     EXPECT_EQ(nFirstTop, CMenuPressStart::kMenuIndex) << "the start opens the press-start screen";

@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
+#include "app/RunFramePreamble.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -14,6 +14,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/presentation/PersoAnimKeys.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "tests/engine/scene/instance/InstanceSkinFixture.h"
 
@@ -30,7 +31,6 @@ namespace killvolumerun
 {
 namespace fs = std::filesystem;
 
-constexpr int32_t kDirectStartLevelKind = 3;
 constexpr int32_t kGoalForward = 0; // the movement goals: forward and back along the camera
 constexpr int32_t kGoalBack = 1;
 constexpr int kForwardScan = 0x11; // W
@@ -52,7 +52,8 @@ TEST(KillVolumeRun, APlayerWalkingIntoAWrongPlaceIsPutBackAndWalksAwayAfterTheLo
     CSampleCampRun run(szData, 640, 360, "gl");
     ASSERT_TRUE(run.IsReady());
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .bQuietNpcs = true, .bTutorialsSeen = true,
+                                .bCloseTutorial = true, .nLevelKind = e_LevelKind_Editor});
 
     enum EStep
     {
@@ -69,11 +70,7 @@ TEST(KillVolumeRun, APlayerWalkingIntoAWrongPlaceIsPutBackAndWalksAwayAfterTheLo
     float fLockOnReturn = 0.0f, fLeft = 0.0f;
     const char* szStopped = "";
     run.SetFrameHook(1.0 / 30.0, 2000, [&](CMainGame& game) {
-        WindowActive().store(true);
-        PutNpcsOnThePlayersTeam();
-        MarkTutorialsSeen();
-        CloseTutorial();
-        CPersonnage* pPlayer = PlayerInLevel(game, kDirectStartLevelKind);
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer || nStep == e_Done)
             return;
         ++nInPlay;
@@ -87,12 +84,7 @@ TEST(KillVolumeRun, APlayerWalkingIntoAWrongPlaceIsPutBackAndWalksAwayAfterTheLo
             if (nInPlay == 10)
             {
                 // Forward and back on two keys of the first pad, once the level has set its controls up.
-                if (CPaddleManager* pPads = CPaddleManager::Get())
-                {
-                    pPads->SetLinkKeyboard(0, kGoalForward, KeyOfScanCode(kForwardScan));
-                    pPads->SetLinkKeyboard(0, kGoalBack, KeyOfScanCode(kBackScan));
-                    pPads->SetPlayerPaddle(0, 0, 0);
-                }
+                LinkGoalsToKeys({{kGoalForward, kForwardScan}, {kGoalBack, kBackScan}});
             }
             else if (nInPlay == 30)
             {
@@ -179,7 +171,7 @@ TEST(KillVolumeRun, APlayerWalkingIntoAWrongPlaceIsPutBackAndWalksAwayAfterTheLo
     pPlace.reset();
     input.m_backend.Key(kForwardScan, false);
     input.m_backend.Key(kBackScan, false);
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / "KillVolume.png", keep, fs::copy_options::overwrite_existing);
     ASSERT_EQ(nResult, 0);

@@ -276,12 +276,9 @@ constexpr int kAimScan = 0x2A;
 bool UseAimAndFireKeys(CPersonnage& player)
 {
     player.SetKeyboardMouseMode(true);
-    CPaddleManager* pPads = CPaddleManager::Get();
-    if (!pPads)
+    if (!CPaddleManager::Get())
         return false;
-    pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kFireScan));
-    pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kAimScan));
-    pPads->SetPlayerPaddle(0, 0, 0);
+    LinkGoalsToKeys({{e_PadGoal_Fire, kFireScan}, {e_PadGoal_AimKey, kAimScan}});
     return true;
 }
 

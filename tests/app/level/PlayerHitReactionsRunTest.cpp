@@ -5,6 +5,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
 #include "engine/foundation/debug/Log.h"
@@ -17,6 +18,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -75,16 +77,13 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
         ++nStep;
         nStepStart = nInPlay;
     };
+    // Only the test's hits reach him; the camp's tutorial pages close as the player confirms them.
+    CRunFramePreamble preamble({.bQuietNpcs = true, .bCloseTutorial = true, .nLevelKind = e_LevelKind_Editor});
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
-        PutNpcsOnThePlayersTeam(); // only the test's hits reach him
-        // The camp's tutorial pages close as the player confirms them.
-        CloseTutorial();
-        CGameSession* pSession = CGameSession::Get();
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-              pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
+        CPersonnage* pPlayer = preamble.Step(game);
+        if (!pPlayer)
             return;
         ++nInPlay;
-        CPersonnage* pPlayer = pSession->GetPlayer(0);
         const CAnimPlayer* pAnims =
             pPlayer && pPlayer->GetCharacterInstance() ? pPlayer->GetCharacterInstance()->GetAnimPlayer() : nullptr;
         if (!pAnims)

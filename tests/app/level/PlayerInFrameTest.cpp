@@ -8,6 +8,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
 #include "engine/foundation/debug/Log.h"
@@ -17,6 +18,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
@@ -79,28 +81,24 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
     ASSERT_TRUE(run.IsReady());
     std::vector<uint32_t> texels;
     int32_t nFramesAfterFade = 0;
-    bool bOpenGL = false;
+    // The camp's walkers stay off him: this frame is about him, not the fight.
+    CRunFramePreamble preamble(
+        {.nQuitFrame = 900, .bQuietNpcs = true, .nLevelKind = e_LevelKind_Editor, .bAnyState = true});
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         // Once the level's fade is over and the player has stood a second at his spawn.
-        const CGameSession* pSession = CGameSession::Get();
-        // The camp's walkers stay off him: this frame is about him, not the fight.
-        apptest::PutNpcsOnThePlayersTeam();
-        if (game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-            pSession->GetPlayerCount() > 0 && ++nFramesAfterFade == 30)
+        if (preamble.Step(game) && ++nFramesAfterFade == 30)
         {
             if (pDisplay && pDisplay->m_pSwapChain)
                 texels = pDisplay->m_pSwapChain->GetFrameImage();
             game.RequestQuit();
         }
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
     });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_EQ(texels.size(), size_t(kFrameWidth) * kFrameHeight) << "the camp's frame was not presented";
 
     // His shirt: the material's blues, lit (blue well above red and green); the largest such patch is the
@@ -194,16 +192,12 @@ TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
     ASSERT_TRUE(run.IsReady());
     std::vector<uint32_t> withoutSky, withSky;
     int32_t nInPlay = 0;
-    bool bOpenGL = false, bDome = false;
+    bool bDome = false;
+    CRunFramePreamble preamble(
+        {.nQuitFrame = 900, .bQuietNpcs = true, .nLevelKind = e_LevelKind_Editor, .bAnyState = true});
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        apptest::PutNpcsOnThePlayersTeam();
-        const CGameSession* pSession = CGameSession::Get();
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-              pSession->GetPlayerCount() > 0))
+        if (!preamble.Step(game))
             return;
         ++nInPlay;
         // Looking a little up: the horizon in the frame's lower part.
@@ -226,7 +220,8 @@ TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_TRUE(bDome) << "the camp's load made no sky dome";
     ASSERT_EQ(withoutSky.size(), size_t(kFrameWidth) * kFrameHeight);
     ASSERT_EQ(withSky.size(), withoutSky.size());

@@ -6,6 +6,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/contact/GroundContact.h"
@@ -14,6 +15,8 @@
 #include "game/fx/pools/FxPartGenerator.h"
 #include "game/levels/instances/LevelPlacedMeshes.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
+#include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampWell.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +31,6 @@ namespace pressureplaterun
 {
 namespace fs = std::filesystem;
 
-constexpr int32_t kDirectStartLevelKind = 3;
 constexpr int32_t kFramesOnThePlate = 30; // one second, five script ticks
 constexpr float kOffThePlate = 250.0f;    // units beside it, on the bare floor
 
@@ -62,11 +64,10 @@ TEST(PressurePlateRun, StandingOnTheCampsPlateTurnsTheSteamRedAndSteppingOffTurn
     int32_t nInPlay = 0, nPlaced = -1, nScriptOnThePlate = -2, nScriptOff = -2, nEntriesOnThePlate = -1;
     std::array<int32_t, 3> before{}, onThePlate{}, after{};
     bool bPlateInstance = false, bStoodOnIt = false, bSaved = false, bDone = false;
+    CRunFramePreamble preamble({.bQuietNpcs = true, .bTutorialsSeen = true, .bCloseTutorial = true,
+                                .nLevelKind = e_LevelKind_Editor});
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
-        PutNpcsOnThePlayersTeam();
-        MarkTutorialsSeen();
-        CloseTutorial();
-        CPersonnage* pPlayer = PlayerInLevel(game, kDirectStartLevelKind);
+        CPersonnage* pPlayer = preamble.Step(game);
         if (!pPlayer || bDone)
             return;
         ++nInPlay;

@@ -10,11 +10,11 @@
 // key leaves the second selection; then he takes the mouse and clicks the results' close button.
 // Each screen is saved as a PNG beside the test binary.
 #include "app/AppTestSupport.h"
+#include "app/RunFramePreamble.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "support/RunFolder.h"
 
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -231,7 +231,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     CSampleCampRun run(szData, kQuestFrameWidth, kQuestFrameHeight);
     ASSERT_TRUE(run.IsReady());
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true});
     const int32_t nController = CGameMenu::GetActiveController();
     int64_t nReleaseAt = -1, nNextPressAt = -1, nMouseReleaseAt = -1;
     int nHeldScan = kNextPageScan;
@@ -243,15 +243,8 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
-        {
-            if (CPaddleManager* pPads = CPaddleManager::Get())
-            {
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kNextPageScan));
-                pPads->SetLinkKeyboard(0, kGoalMenuBack, KeyOfScanCode(kBackScan));
-                pPads->SetPlayerPaddle(0, 0, 0);
-            }
-        }
-        WindowActive().store(true);
+            LinkGoalsToKeys({{CGameMenu::kGoalConfirm, kNextPageScan}, {kGoalMenuBack, kBackScan}});
+        preamble.Step(game);
         // A key is down for one frame, and taken again 0.2 s after its release; so is the mouse's button.
         if (nFrame == nReleaseAt)
         {
@@ -440,7 +433,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
         if (seen.abSaved[i])
             fs::copy_file(run.Root() / "Bin" / kPngs[i], keep / kPngs[i], fs::copy_options::overwrite_existing);
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
     ASSERT_EQ(eStep, e_Step_Done) << "the chain stopped at step " << int(eStep) << "\n" << log;

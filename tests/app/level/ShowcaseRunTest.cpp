@@ -29,13 +29,14 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
+#include "app/RunFramePreamble.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
+#include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/lights/StaticLightLamps.h"
 #include "engine/render/lights/StaticLightSystem.h"
@@ -483,11 +484,11 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     run.Startup().args = {"-device", "gl", "+direct_start", "+level", "Raids/Showcase/Showcase/save.xml"};
     const fs::path& root = run.Root();
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 3000, .bCloseTutorial = true});
     int32_t nInPlay = 0, nLitAt = -1, nReleasedAt = -1, nSources = -1, nFishZones = -1, nHerbs = -1;
     int32_t nSpritesAfter = -1, nWarmBefore = -1, nWarmAfter = -1;
     float fLitBefore = -1.0f, fLitAfter = -1.0f, fVisibleAfter = -1.0f, aSpawn[3] = {0, 0, 0};
-    bool bOpenGL = false, bSaved = false, bEquipped = false, bPathCollisionHidden = false;
+    bool bSaved = false, bEquipped = false, bPathCollisionHidden = false;
     std::vector<std::string> classes(std::size(kShowcaseExpected));
     std::vector<float> offsets(std::size(kShowcaseExpected), -1.0f);
     CFireWaterGenerator* pFire = nullptr;
@@ -533,13 +534,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     bool bLampSaved = false, bLampShone = false, bLampShoneWhenOff = true;
     SShowcaseLamp lamp;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
-        WindowActive().store(true);
-        if (game.GetFrameCount() >= 3000)
-            game.RequestQuit();
+        CPersonnage* pPlayer = preamble.Step(game);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || DrawsThroughOpenGL();
-        CloseTutorial();
-        CPersonnage* pPlayer = PlayerInLevel(game, game.GetLevelKind());
         if (!pPlayer)
             return;
         ++nInPlay;
@@ -608,12 +604,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
                 pPlayer->SetKeyboardMouseMode(true);
                 bEquipped = nStack >= 0;
             }
-            if (CPaddleManager* pPads = CPaddleManager::Get())
-            {
-                pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kShowcaseFireScan));
-                pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kShowcaseAimScan));
-                pPads->SetPlayerPaddle(0, 0, 0);
-            }
+            LinkGoalsToKeys({{e_PadGoal_Fire, kShowcaseFireScan}, {e_PadGoal_AimKey, kShowcaseAimScan}});
             pPlayer->TeleportTo(SVec3(pFire->m_vPosition.x - kShowcaseStandOff, pFire->m_vPosition.y, pFire->m_vPosition.z));
             const float aToFire[3] = {1.0f, 0.0f, 0.0f};
             pPlayer->SetDirection(aToFire);
@@ -839,7 +830,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     });
     const int nResult = run.Play();
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     LogPrintf("ShowcaseRun: prop %s (model %d, bodies %d, life %.0f) %.1f from its spot, follower %s %.1f from the "
               "handle\n",
               propAtEnd.sPropClass.c_str(), int(propAtStart.bModel), int(propAtStart.bBodies), double(propAtStart.fLife),
@@ -862,7 +853,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
               int(fishZoneSound.bFound), int(fishZoneSound.bLooped), int(fishZoneSound.bPositioned),
               int(fishZoneSound.bPlaying), double(fishZoneSound.fFromZone));
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(preamble.DrewThroughOpenGL())
+        << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_GE(nInPlay, kShowcaseLookAt) << "the showcase level never came into play";
     for (size_t i = 0; i < std::size(kShowcaseExpected); ++i)
     {

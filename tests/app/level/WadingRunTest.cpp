@@ -15,6 +15,7 @@
 #include "game/fx/water/FxWaterSplash.h"
 #include "game/fx/water/WaterLevels.h"
 #include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
 #include "tools/sample_data/SampleData.h"
 
 #include <gtest/gtest.h>

@@ -10,13 +10,14 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
-#include "app/startup/WindowThread.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -115,7 +116,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", bWantOpenGL ? "gl" : "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 2000, .bQuietNpcs = true,
+                                .nLevelKind = e_LevelKind_Editor, .bAnyState = true});
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
     // The mouse's drags on the screen opened again (design units): one right of the model's half, one over it.
     constexpr float kRightDragFrom = 1880.0f, kRightDragTo = 1915.0f, kLeftDragFrom = 300.0f, kLeftDragTo = 500.0f;
@@ -157,14 +159,10 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const CMorvaInstance *pFirstBodyPreview = nullptr, *pSecondBodyPreview = nullptr;
     bool bCancelled = false;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
-        WindowActive().store(true);
-        apptest::PutNpcsOnThePlayersTeam();
+        const bool bInLevel = preamble.Step(game) != nullptr;
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
-        if (game.GetFrameCount() >= 2000)
-            game.RequestQuit();
-        if (bDone || !pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() ||
-            !pSession || pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+        if (bDone || !pMenus || !bInLevel || ++nReadyFrames < 30)
             return;
         if (nOpenedAt < 0)
         {
@@ -431,7 +429,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     });
     const int nResult = run.Play();
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     for (const char* szFrame : {"Customisation.png", "Equipment.png", "Modules.png", "ModulesFitted.png"})
     {
         std::error_code error; // a frame the run did not reach is not kept

@@ -405,13 +405,6 @@ std::vector<int32_t> DrawFrames(const std::vector<const CMorvaInstance*>& instan
     return frames;
 }
 
-// The camp's tutorial pages are confirmed as they open: the players stay in play.
-void CloseTutorialPage()
-{
-    if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-        CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
-}
-
 // Walks the player back and forth along x about the anchor.
 void Walk(CPersonnage& player, const SVec3& vAnchor, int32_t nFrame)
 {
@@ -502,7 +495,7 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&m_clock);
         PutNpcsOnThePlayersTeam();
-        CloseTutorialPage();
+        CloseTutorial();
         if (std::chrono::steady_clock::now() - start > kHungGame)
             game.RequestQuit();
         if (!InPlay(game))
@@ -652,7 +645,7 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&m_clock);
         PutNpcsOnThePlayersTeam();
-        CloseTutorialPage();
+        CloseTutorial();
         if (std::chrono::steady_clock::now() - start > kHungGame)
             report(5, "hung");
         if (!InPlay(game))
@@ -897,13 +890,7 @@ SCartKeys KeysAlong(const SVec3& vWay)
 // The movement goals on the four keys for the first pad's player.
 void LinkMovementKeys()
 {
-    CPaddleManager* pPads = CPaddleManager::Get();
-    if (!pPads)
-        return;
-    const int anScans[4] = {kCartScanForward, kCartScanBack, kCartScanLeft, kCartScanRight};
-    for (int nGoal = 0; nGoal < 4; ++nGoal)
-        pPads->SetLinkKeyboard(0, nGoal, KeyOfScanCode(anScans[nGoal]));
-    pPads->SetPlayerPaddle(0, 0, 0);
+    LinkGoalsToKeys({{0, kCartScanForward}, {1, kCartScanBack}, {2, kCartScanLeft}, {3, kCartScanRight}});
 }
 
 TEST_F(DirectJoinMeetRun, ACartPushedOnTheHostComesToRestAtTheSameTransformOnTheJoiner)
@@ -943,7 +930,7 @@ TEST_F(DirectJoinMeetRun, ACartPushedOnTheHostComesToRestAtTheSameTransformOnThe
             game.SetFrameTimeSource(&m_clock);
         WindowActive().store(true);
         PutNpcsOnThePlayersTeam();
-        CloseTutorialPage();
+        CloseTutorial();
         if (std::chrono::steady_clock::now() - start > kHungGame)
             game.RequestQuit();
         if (!InPlay(game) || eStep == e_Done)
@@ -1165,7 +1152,7 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameWatchesTheCart)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&m_clock);
         PutNpcsOnThePlayersTeam();
-        CloseTutorialPage();
+        CloseTutorial();
         if (std::chrono::steady_clock::now() - start > kHungGame)
             report(CampCart(), 5, "hung");
         if (!InPlay(game))

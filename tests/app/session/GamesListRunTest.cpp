@@ -11,7 +11,7 @@
 // saved as a picture; the log tells the steps in order and never holds the token.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
+#include "app/RunFramePreamble.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -240,7 +240,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     ASSERT_EQ(server.Control("/control/state", state), 200);
 
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 8000});
     const int32_t nController = CGameMenu::GetActiveController();
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "-steamhub",
@@ -292,21 +292,14 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             bCampCharacterWritten =
                 pCharacter && WriteCipheredFile((root / "Data" / "Save" / "SaveCharF_501_slot2.sav").string().c_str(),
                                                 pCharacter.get(), nLength);
-            if (CPaddleManager* pPads = CPaddleManager::Get())
-            {
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(glr::kConfirmScan));
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalCancel, KeyOfScanCode(glr::kCancelScan));
-                pPads->SetPlayerPaddle(0, 0, 0);
-            }
+            LinkGoalsToKeys({{CGameMenu::kGoalConfirm, glr::kConfirmScan}, {CGameMenu::kGoalCancel, glr::kCancelScan}});
             nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
         }
-        WindowActive().store(true);
+        preamble.Step(game);
         const int32_t nState = SaveHTTP::GetState();
         nMetaUps += nState != nCloudState && nState == SaveHTTP::e_State_UploadingInfo ? 1 : 0;
         nInfoDowns += nState != nCloudState && nState == SaveHTTP::e_State_DownloadingInfo ? 1 : 0;
         nCloudState = nState;
-        if (nFrame >= 8000)
-            game.RequestQuit();
         if (nFrame == nReleaseAt)
         {
             input.m_backend.Key(nPressedKey, false);
@@ -509,7 +502,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     const int nResult = run.Play();
     KeepRunPictures(root, keep, {"CharacterImport.png", "CharacterImportDrag.png", "CharacterImported.png"});
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
     EXPECT_GE(nStep, 4) << "stopped at step " << nStep;

@@ -8,7 +8,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
-#include "app/startup/WindowThread.h"
+#include "app/RunFramePreamble.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/entity/GameEntity.h"
@@ -19,6 +19,7 @@
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "net/object/NetworkObject.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/Mouse.h"
@@ -108,7 +109,8 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
     inputtest::CFakeInputScope input;
-    const bool bWasActive = WindowActive().load();
+    CRunFramePreamble preamble(
+        {.bWindowActive = true, .bQuietNpcs = true, .bTutorialsSeen = true, .nLevelKind = e_LevelKind_Editor});
     std::vector<uint32_t> frameA, frameB;
     float afA[2] = {-1.0f, -1.0f}, afB[2] = {-1.0f, -1.0f};
     int32_t nInPlay = 0, nSent = 0;
@@ -120,17 +122,9 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     bool bPaused = true, bHintsPad = false, bHintsKeyboard = false;
     float fRainBefore = -1.0f, fRainDuring = -1.0f, fDryStun = -1.0f, fWetStun = -1.0f;
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
-        WindowActive().store(true);
-        PutNpcsOnThePlayersTeam();
-        MarkTutorialsSeen();
-        CGameSession* pSession = CGameSession::Get();
+        CPersonnage* pPlayer = preamble.Step(game);
         const CDisplay* pDisplay = GetDisplay();
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-              pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay && pDisplay &&
-              pDisplay->m_pSwapChain))
-            return;
-        CPersonnage* pPlayer = pSession->GetPlayer(0);
-        if (!pPlayer)
+        if (!pPlayer || !pDisplay || !pDisplay->m_pSwapChain)
             return;
         ++nInPlay;
         pPlayer->SetKeyboardMouseMode(true);
@@ -227,7 +221,7 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     });
     const int nResult = run.Play();
     run.Restore();
-    WindowActive().store(bWasActive);
+    preamble.Restore();
     for (const char* szName : {"PlayerCursorA.png", "PlayerCursorB.png", "RadialChat.png"})
         if (fs::exists(root / "Bin" / szName))
             fs::copy_file(root / "Bin" / szName, keep / szName, fs::copy_options::overwrite_existing);

@@ -6,6 +6,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/RunFramePreamble.h"
 #include "app/startup/GameMain.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/HitInfo.h"
@@ -17,6 +18,7 @@
 #include "engine/render/device/Display.h"
 #include "net/HubProcess.h"
 #include "online/CloudSaveServer.h"
+#include "online/account/LevelKinds.h"
 #include "online/http/HttpHelper.h"
 #include "online/http/Maintenance.h"
 #include "online/stats/StatsSteam.h"
@@ -118,12 +120,11 @@ TEST(StatisticsRun, AKillEarnsTheSampleAchievementOnceAndMaintenanceShowsOnTheHu
     bool bUnlocked = false, bAnnounced = false;
     float fStartSeen = 0.0f;
     std::vector<uint32_t> before, shown;
+    CRunFramePreamble preamble({.bCloseTutorial = true, .nLevelKind = e_LevelKind_Editor});
     run.SetFrameHook(1.0 / 30.0, 3000, [&](CMainGame& game) {
-        CloseTutorial();
-        CGameSession* pSession = CGameSession::Get();
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
-              pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
+        if (!preamble.Step(game))
             return;
+        CGameSession* pSession = CGameSession::Get();
         ++nInPlay;
         if (nKilledAt < 0 && nInPlay >= 30 && CStatsSteam::Get().HasReceived())
         {
