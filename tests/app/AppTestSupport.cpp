@@ -17,10 +17,15 @@
 
 #include "game/camp/services/CampEntity.h"
 #include "game/camp/services/CampManager.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/items/ItemStack.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/fire/FxFlamethrower.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/LevelContent.h"
@@ -30,6 +35,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
+#include "game/player/weapons/PersoEquipment.h"
 
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/settings/GeneralConfig.h"
@@ -422,6 +428,46 @@ SMeanColour MeanColourUnder(const std::vector<uint32_t>& texels, int32_t nWidth,
     c.g /= n;
     c.b /= n;
     return c;
+}
+
+bool HoldSampleFlamethrower(CPersonnage& player)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nDef = pData ? pData->FindObjectIndexByName("ID_FLAMETHROWER") : -1;
+    CGameComponent_Inventory* pInventory = player.GetInventory();
+    if (nDef < 0 || !pInventory)
+        return false;
+    const int32_t nStack = pInventory->GetInventory().Add(MakeItemStack(nDef, 1, e_StackWeapon), true);
+    player.GetEquipment().SetSlotItem(e_Slot_Weapon_01, nStack);
+    player.GetEquipment().SetInHands(e_Slot_Weapon_01);
+    player.SetKeyboardMouseMode(true);
+    return nStack >= 0;
+}
+
+int32_t WarmFlamePixels(const std::vector<uint32_t>& texels)
+{
+    std::vector<int> lumas;
+    for (uint32_t t : texels)
+        lumas.push_back(int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF));
+    std::vector<int> sorted = lumas;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int nUsual = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    int32_t n = 0;
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        const int r = int(texels[i] & 0xFF), b = int((texels[i] >> 16) & 0xFF);
+        n += (r > b + 40 && lumas[i] > nUsual + 30) ? 1 : 0;
+    }
+    return n;
+}
+
+int32_t FlameBurnSprites()
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    int32_t n = 0;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+        n += pPool->GetSprite(i)->m_pfnUpdate == &UpdateFlameBurn ? 1 : 0;
+    return n;
 }
 
 bool IsMenuOpenOnTop(const CEIHM_MenuList& menus, int32_t nMenu)

@@ -205,6 +205,16 @@ struct SMeanColour
 };
 SMeanColour MeanColourUnder(const std::vector<uint32_t>& texels, int32_t nWidth, int32_t nHeight, float x, float y,
                             float w, float h);
+// Puts the sample flamethrower into the player's bag, his first weapon slot and his hands, for keyboard-and-mouse
+// play; false when the data has none or his bag does not take it.
+bool HoldSampleFlamethrower(CPersonnage& player);
+
+// The warm, bright pixels of a frame of RGBA8 texels: flame (red well above blue, brighter than the frame's
+// median pixel).
+int32_t WarmFlamePixels(const std::vector<uint32_t>& texels);
+// The sprites of a flamethrower's stream (its burning drops) in the particle pool now.
+int32_t FlameBurnSprites();
+
 // The menu is the list's top menu and fully open.
 bool IsMenuOpenOnTop(const CEIHM_MenuList& menus, int32_t nMenu);
 

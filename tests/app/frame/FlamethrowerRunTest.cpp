@@ -47,33 +47,6 @@ constexpr int kStreamAimScan = 0x2A;  // left shift: the aim key of keyboard-and
 // The steps, in frames of play (30 a second).
 constexpr int32_t kStreamEquipAt = 10, kStreamPressAt = 30, kStreamPictureAt = 75, kStreamReleaseAt = 76, kStreamEndAt = 130;
 
-// Warm, bright pixels of the frame: flame (red well above blue, brighter than the usual pixel).
-int32_t StreamWarmPixels(const std::vector<uint32_t>& texels)
-{
-    std::vector<int> lumas;
-    for (uint32_t t : texels)
-        lumas.push_back(int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF));
-    std::vector<int> sorted = lumas;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const int nUsual = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    int32_t n = 0;
-    for (size_t i = 0; i < texels.size(); ++i)
-    {
-        const int r = int(texels[i] & 0xFF), b = int((texels[i] >> 16) & 0xFF);
-        n += (r > b + 40 && lumas[i] > nUsual + 30) ? 1 : 0;
-    }
-    return n;
-}
-
-int32_t StreamBurnSprites()
-{
-    CFxParticles* pPool = CFxParticles::GetCurrent();
-    int32_t n = 0;
-    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
-        n += pPool->GetSprite(i)->m_pfnUpdate == &UpdateFlameBurn ? 1 : 0;
-    return n;
-}
-
 int32_t StreamScorches()
 {
     int32_t n = 0;
@@ -112,18 +85,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
         const CPersoVisibleInterface* pVisible = pPlayer->GetPersoVisible();
         if (nInPlay == kStreamEquipAt)
         {
-            // The sample flamethrower into the first weapon slot and the hands.
-            const CGameDataXML* pData = CGameDataXML::Get();
-            const int32_t nDef = pData ? pData->FindObjectIndexByName("ID_FLAMETHROWER") : -1;
-            CGameComponent_Inventory* pInventory = pPlayer->GetInventory();
-            if (nDef >= 0 && pInventory)
-            {
-                const int32_t nStack = pInventory->GetInventory().Add(MakeItemStack(nDef, 1, e_StackWeapon), true);
-                pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nStack);
-                pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
-                pPlayer->SetKeyboardMouseMode(true);
-                bEquipped = nStack >= 0;
-            }
+            bEquipped = HoldSampleFlamethrower(*pPlayer);
             // The aim and fire keys of the first pad, once the level has set its controls up.
             LinkGoalsToKeys({{e_PadGoal_Fire, kStreamFireScan}, {e_PadGoal_AimKey, kStreamAimScan}});
         }
@@ -141,7 +103,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
             nAimCode = pPlayer->GetAimCodeIndex();
             bKeyboard = pPlayer->IsKeyboardMouseMode();
             nPad = pPlayer->GetPadIndex();
-            nMaxBurn = std::max(nMaxBurn, StreamBurnSprites());
+            nMaxBurn = std::max(nMaxBurn, FlameBurnSprites());
             nFireBone = pPlayer->GetWeaponTracker().GetFireBone();
             CFxParticles* pPool = CFxParticles::GetCurrent();
             for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
@@ -167,7 +129,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
         if (nInPlay == kStreamEndAt)
         {
             bStoppedAfter = pVisible && !pVisible->AreEmittersRunning();
-            nBurnAfter = StreamBurnSprites();
+            nBurnAfter = FlameBurnSprites();
             game.RequestQuit();
         }
     });
@@ -195,7 +157,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
         fs::copy_file(root / "Bin/Flamethrower.png", keep, fs::copy_options::overwrite_existing);
     ASSERT_EQ(before.size(), size_t(kStreamFrameWidth) * kStreamFrameHeight);
     ASSERT_EQ(firing.size(), before.size());
-    EXPECT_GT(StreamWarmPixels(firing), StreamWarmPixels(before) + 20) << "flame in the frame of the held trigger";
+    EXPECT_GT(WarmFlamePixels(firing), WarmFlamePixels(before) + 20) << "flame in the frame of the held trigger";
     EXPECT_TRUE(bStoppedAfter) << "released: the emitters stop";
     EXPECT_EQ(nBurnAfter, 0) << "and the stream's sprites burned out";
 }

@@ -279,33 +279,6 @@ SShowcaseBreak LookAtShowcaseBreak()
     return out;
 }
 
-// Warm, bright pixels of the frame: flame (red well above blue, brighter than the usual pixel).
-int32_t ShowcaseWarmPixels(const std::vector<uint32_t>& texels)
-{
-    std::vector<int> lumas;
-    for (uint32_t t : texels)
-        lumas.push_back(int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF));
-    std::vector<int> sorted = lumas;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const int nUsual = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    int32_t n = 0;
-    for (size_t i = 0; i < texels.size(); ++i)
-    {
-        const int r = int(texels[i] & 0xFF), b = int((texels[i] >> 16) & 0xFF);
-        n += (r > b + 40 && lumas[i] > nUsual + 30) ? 1 : 0;
-    }
-    return n;
-}
-
-int32_t ShowcaseStreamSprites()
-{
-    CFxParticles* pPool = CFxParticles::GetCurrent();
-    int32_t n = 0;
-    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
-        n += pPool->GetSprite(i)->m_pfnUpdate == &UpdateFlameBurn ? 1 : 0;
-    return n;
-}
-
 // The swamp pool of the flat block (its centre, the dry patch's too; 400 units of water, 100 of dry patch)
 // and the frame's colour about a world point: the mean of 3 x 3 pixels, or none when it projects off the
 // frame.
@@ -591,19 +564,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         }
         if (nInPlay == kShowcaseEquipAt)
         {
-            // The sample flamethrower into the first weapon slot and the hands; the player before the fire,
-            // facing it.
-            const CGameDataXML* pData = CGameDataXML::Get();
-            const int32_t nDef = pData ? pData->FindObjectIndexByName("ID_FLAMETHROWER") : -1;
-            CGameComponent_Inventory* pInventory = pPlayer->GetInventory();
-            if (nDef >= 0 && pInventory)
-            {
-                const int32_t nStack = pInventory->GetInventory().Add(MakeItemStack(nDef, 1, e_StackWeapon), true);
-                pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nStack);
-                pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
-                pPlayer->SetKeyboardMouseMode(true);
-                bEquipped = nStack >= 0;
-            }
+            // The sample flamethrower in the hands; the player before the fire, facing it.
+            bEquipped = HoldSampleFlamethrower(*pPlayer);
             LinkGoalsToKeys({{e_PadGoal_Fire, kShowcaseFireScan}, {e_PadGoal_AimKey, kShowcaseAimScan}});
             pPlayer->TeleportTo(SVec3(pFire->m_vPosition.x - kShowcaseStandOff, pFire->m_vPosition.y, pFire->m_vPosition.z));
             const float aToFire[3] = {1.0f, 0.0f, 0.0f};
@@ -639,7 +601,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             bInTriggerAtFire = IsInTrigger(pPlayer->m_vPosition, nTriggerId);
         }
         if (nInPlay == kShowcasePressAt - 1 && pDisplay && pDisplay->m_pSwapChain)
-            nWarmBefore = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
+            nWarmBefore = WarmFlamePixels(pDisplay->m_pSwapChain->GetFrameImage());
         if (nInPlay == kShowcasePressAt)
         {
             input.m_backend.Key(kShowcaseAimScan, true);
@@ -659,13 +621,13 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             propAtEnd = LookAtShowcaseProp();
             fishZoneSound = LookAtFishZoneSound(game.GetSoundManager());
             humAtEnd = LookAtLampHum(game.GetSoundManager());
-            nSpritesAfter = ShowcaseStreamSprites();
+            nSpritesAfter = FlameBurnSprites();
             fLitAfter = pFire->GetLitLevel();
             fVisibleAfter = pFire->GetVisibleLevel();
             if (pDisplay && pDisplay->m_pSwapChain)
             {
                 const std::vector<uint32_t> texels = pDisplay->m_pSwapChain->GetFrameImage();
-                nWarmAfter = ShowcaseWarmPixels(texels);
+                nWarmAfter = WarmFlamePixels(texels);
                 const float* c = kSwampCentre;
                 swampWater = FramePatchAt(texels, c[0] + 125.0f, 4.0f, c[2]);
                 swampWater2 = FramePatchAt(texels, c[0], 4.0f, c[2] + 125.0f);
