@@ -92,6 +92,22 @@ int32_t ChestCount(const CGameComponent_Inventory* pInventory, int32_t nDefiniti
     return n;
 }
 
+// The designer's workshop: the special building standing on its spot; null before the level places it.
+CGameEntity* FindWorkshop()
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    for (int32_t i = 0; pManager && i < pManager->GetCount(); ++i)
+        if (CGameEntity* p = pManager->GetByIndex(i);
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeSpecialBuilding)
+        {
+            SBuildingInfo info;
+            p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+            if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
+                return p;
+        }
+    return nullptr;
+}
+
 // The player's use of the designer's workshop by his own input, as a player walks up to it and presses use:
 // he is set 150 units before it on his side of it, facing it; once his search for what stands before him
 // finds it there, the use input is pressed for one frame and let go in the next.
@@ -571,17 +587,7 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
             return;
         if (!pWorkshop)
         {
-            // The designer's workshop: the special building standing on its spot.
-            const CGameEntityManager* pManager = CGameEntityManager::Get();
-            for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
-                if (CGameEntity* p = pManager->GetByIndex(i);
-                    p && p->IsActive() && p->GetEntityType() == kEntityTypeSpecialBuilding)
-                {
-                    SBuildingInfo info;
-                    p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
-                    if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
-                        pWorkshop = p;
-                }
+            pWorkshop = FindWorkshop();
             if (!pWorkshop && nFrame > 900)
             {
                 bDone = true;
@@ -706,16 +712,7 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
             return;
         if (!pWorkshop)
         {
-            const CGameEntityManager* pManager = CGameEntityManager::Get();
-            for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
-                if (CGameEntity* p = pManager->GetByIndex(i);
-                    p && p->IsActive() && p->GetEntityType() == kEntityTypeSpecialBuilding)
-                {
-                    SBuildingInfo info;
-                    p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
-                    if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
-                        pWorkshop = p;
-                }
+            pWorkshop = FindWorkshop();
             if (!pWorkshop && nFrame > 900)
             {
                 bDone = true;
@@ -894,16 +891,7 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
         };
         if (!pWorkshop)
         {
-            const CGameEntityManager* pManager = CGameEntityManager::Get();
-            for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
-                if (CGameEntity* p = pManager->GetByIndex(i);
-                    p && p->IsActive() && p->GetEntityType() == kEntityTypeSpecialBuilding)
-                {
-                    SBuildingInfo info;
-                    p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
-                    if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
-                        pWorkshop = p;
-                }
+            pWorkshop = FindWorkshop();
             if (!pWorkshop && nFrame > 900)
                 Quit();
             return;
