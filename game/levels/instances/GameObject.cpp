@@ -114,6 +114,10 @@ void CInstance_Game::UpdateSkeleton(uint32_t nFlags)
             pEngine->m_aPosition[2] = m_vPosition.z;
             std::memcpy(pEngine->m_aOrientation, m_mOrientation, sizeof(m_mOrientation));
             std::memcpy(pEngine->m_aScale, m_vScale, sizeof(m_vScale));
+            // Seen with the floor zone the object stands in now: a moving object (a character) crosses
+            // zones. Off every floor it keeps the zone it was last in.
+            if (m_nFloorZone >= 0)
+                pEngine->m_nFloorZone = m_nFloorZone;
             pEngine->Update(CMorvaInstance::e_UpdateBuildItem);
         }
         else if (nFlags == e_SkeletonPhase_Submit)

@@ -388,6 +388,9 @@ private:
         instance.m_aPosition[2] = aPosition[2];
         if (pCharacter)
             std::memcpy(pCharacter->m_mOrientation, aRows, sizeof(aRows));
+        // Seen with the floor zone the character walks in; off every floor, the zone it was last in.
+        if (pCharacter && pCharacter->m_nFloorZone >= 0)
+            instance.m_nFloorZone = pCharacter->m_nFloorZone;
     }
 
     // The renderer's level list draws the shown body only (null: none of the bodies).
