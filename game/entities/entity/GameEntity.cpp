@@ -311,6 +311,18 @@ void CGameEntity::RequestReliableSync()
         pOwner->FlagForAllPlayers(m_nNetworkId);
 }
 
+void CGameEntity::ReleaseOwnership()
+{
+    SetStateChanged();
+    if (Network::CNetworkSessions::Get().GetLocalSession().nNumber == 0)
+        return;
+    CGameEntity_Owner* pOwner = CGameEntity_Owner::Get();
+    if (!pOwner || !pOwner->FindOwned(m_nNetworkId))
+        return;
+    pOwner->RemoveOwned(m_nNetworkId);
+    m_bOwnerEntryReleased = 1;
+}
+
 void CGameEntity::CopyDrawStateToGameplay()
 {
     for (int32_t i = 0; i < m_nComponentCount; ++i)

@@ -89,6 +89,11 @@ public:
     void SendFloatEvent(int32_t nValue, float fValue2, bool bTimeStamped);
     // In a network session, flags this entity's owner-table entry so its state goes reliably to everyone.
     void RequestReliableSync();
+    // A jump the peers must not blend (a traveller's trip): the state is flagged changed and, in a network
+    // session, the entity's entry leaves the owner table. The next SendState on the simulating peer takes a
+    // new entry, owed to every player, so the table sends the whole state reliably to everyone and the
+    // entity stays among this peer's owned entities.
+    void ReleaseOwnership();
     // CopyStateFrom of every gameplay half with its presentation half as the source.
     void CopyDrawStateToGameplay();
     // The periodic and per-peer state send (the last step of Update).
@@ -160,6 +165,7 @@ private:
     uint8_t m_bSendStateNow = 0;
     uint8_t m_bPeriodicSync = 1;
     uint8_t m_bChangedToSend = 0; // SetStateChanged since the last update
+    uint8_t m_bOwnerEntryReleased = 0; // ReleaseOwnership took the owner-table entry; SendState takes a new one
     float m_fPeriodicTimer = 0.0f;        // seconds since the last periodic state send
     float m_afTimers[kPeerSlots] = {};    // seconds since the last send to each peer slot
     float m_afIntervals[kPeerSlots] = {}; // last interval computed for each peer slot, seconds

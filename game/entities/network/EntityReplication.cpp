@@ -5,6 +5,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "game/entities/network/EntityDispatcher.h"
+#include "game/entities/network/EntityOwner.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
@@ -283,6 +284,14 @@ void CGameEntity::SendState()
     if (!m_bReplicationEnabled || !IsNetworkSynchronised() || LocalSessionNumber() == 0 || m_nNetworkId < 0 ||
         !m_bSimulatedHere)
         return;
+    if (m_bOwnerEntryReleased)
+    {
+        // Back among the owned entities, owed to every player (a change of owner may have taken it back
+        // already).
+        m_bOwnerEntryReleased = 0;
+        if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get(); pOwner && !pOwner->FindOwned(m_nNetworkId))
+            pOwner->AddOwned(m_nNetworkId);
+    }
     if (!m_bPeriodicSync && !bSendNow)
         return;
     const float fPeriod = GetEntityPeriodicSendTime();

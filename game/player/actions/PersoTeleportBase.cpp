@@ -243,8 +243,8 @@ void CPersoComponent_TeleportBase::CGameplayClass::Move(const SVec3& vDestinatio
         const SVec3& v = p->GetLogicalPosition();
         float aNew[3] = {v.x, v.y, v.z};
         p->SendGameplayMessage(kMessagePosition, aNew, sizeof(aNew));
-        // The jump goes to every peer with the traveller's next state, not at its periodic send.
-        p->SetStateChanged();
+        // The jump goes reliably to every peer with the traveller's next state, not at its periodic send.
+        p->ReleaseOwnership();
         for (int32_t f = 0; f < nFollowers; ++f)
         {
             if (!apFollowers[f] || anLeaders[f] != p->GetNetworkId())

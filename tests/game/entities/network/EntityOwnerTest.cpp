@@ -47,6 +47,46 @@ TEST_F(EntityLayerTest, AJoiningPlayerGetsEveryOwnedEntityWithinTheBudget)
     EXPECT_FALSE(peer.Receive().empty());
 }
 
+TEST_F(EntityLayerTest, AReleasedEntityLeavesTheOwnerTableUntilItsNextSendOwingItsStateToEveryone)
+{
+    JoinSession(0);
+    Network::CScriptedPeer peer(3);
+    CTestEntity* pEntity = Active(10, 0);
+    pEntity->AddComponent(new CTestComponent(21, 4));
+    // Outside a session nothing leaves the table.
+    Network::CNetworkSessions::Get().SetLocalSessionNumber(0);
+    ASSERT_NE(m_pOwner->FindOwned(10), nullptr);
+    pEntity->ReleaseOwnership();
+    EXPECT_NE(m_pOwner->FindOwned(10), nullptr);
+    EXPECT_TRUE(pEntity->IsStateFlaggedToSend());
+    Network::CNetworkSessions::Get().SetLocalSessionNumber(1);
+
+    m_pOwner->AddPlayer(0);
+    m_pOwner->AddPlayer(3);
+    Step(30); // the joiner's catch-up goes out
+    ASSERT_EQ(m_pOwner->FindOwned(10)->nPendingPlayers, 0u);
+    CEntity_NetworkReliable::Get().ClearQueue();
+    peer.Receive();
+
+    pEntity->ReleaseOwnership();
+    EXPECT_EQ(m_pOwner->FindOwned(10), nullptr) << "its network id left the owner table";
+    m_pManager->UpdateAll(); // the entity's update ends with its state send
+    const CGameEntity_Owner::SOwned* pEntry = m_pOwner->FindOwned(10);
+    ASSERT_NE(pEntry, nullptr) << "still one of this peer's owned entities";
+    EXPECT_EQ(m_pOwner->GetOwnedCount(), 1);
+    EXPECT_TRUE(pEntry->nPendingPlayers & (1u << m_pOwner->FindPlayer(3)->nBit)) << "owed to the other player";
+    m_pOwner->Update();
+    EXPECT_EQ(CEntity_NetworkReliable::Get().GetQueuedCount(), 1) << "its whole state, reliably";
+    Network::WriteNetworkObjects();
+    EXPECT_FALSE(peer.Receive().empty());
+
+    // An entry already taken back by a change of owner is not doubled.
+    pEntity->ReleaseOwnership();
+    m_pOwner->AddOwned(10);
+    m_pManager->UpdateAll();
+    EXPECT_EQ(m_pOwner->GetOwnedCount(), 1);
+}
+
 TEST_F(EntityLayerTest, ANewLevelsTableKeepsThePlayersAlreadyInTheSession)
 {
     // Peer 2 joined during an earlier level; the dispatching peer's new level must not take it for gone
