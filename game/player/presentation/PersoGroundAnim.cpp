@@ -145,9 +145,14 @@ void CPersonnage::UpdateGroundAnimation()
             {
             case CPersoFall::e_Falling:
             case CPersoFall::e_HardFalling:
+                // The fall's start once, then its loop for as long as the fall lasts (a start held on its last
+                // frame would freeze the player in the air).
                 if (!m_bLandingPlayed && pPlayer->GetCurrentAnim(0) != e_PersoAnim_Fall &&
                     pPlayer->GetCurrentAnim(0) != ResolveAnimKey(e_AnimKey_Landing))
-                    nKey = e_AnimKey_Fall;
+                {
+                    pPlayer->Play(ResolveAnimKey(e_AnimKey_Fall), 1.0f, 0, 0, 1.0f);
+                    pPlayer->QueueAnimLoop(ResolveAnimKey(e_AnimKey_Landing), 1.0f, 0, 0, 1.0f);
+                }
                 break;
             case CPersoFall::e_Landed:
                 nKey = m_Fall.GetLandingAnimation() == e_PersoAnim_Roll ? e_PersoAnim_Roll : e_PersoAnim_HardLanding;

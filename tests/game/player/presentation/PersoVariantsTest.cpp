@@ -36,6 +36,7 @@
 #include "game/player/presentation/PersoAttachments.h"
 #include "game/player/character/PersoComponents.h"
 #include "game/player/presentation/MorvaPerso.h"
+#include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/presentation/PersoApparenceComponent.h"
 #include "tests/game/player/FlatLevelWorld.h"
 #include "tests/game/player/PlayerPadKeys.h"
@@ -49,6 +50,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -452,6 +454,44 @@ TEST_F(PersoVariants, AVanityPieceHidesTheRealOneAndAnEmptiedSlotDrawsNothing)
     Frame();
     EXPECT_EQ(attachments.GetSlot(e_Slot_Vanity_Chest).pInstance, nullptr);
     EXPECT_NE(attachments.GetSlot(e_Slot_Chest).pInstance, nullptr) << "the real chest shows again";
+}
+
+TEST_F(PersoVariants, TheCharacterIsSeenInTheFloorZoneItStandsIn)
+{
+    // A level of two floor zones: x below 0 is zone 0, above it zone 1, each floor ending 100 units inside the
+    // world's box. The views see zone 1 only.
+    m_pWorld.reset();
+    CWorldBuilder builder({-4000, -800, -4000}, {4000, 800, 4000}, 8, 2, 8);
+    builder.AddFloor(0.0f, -3900, 0, -3900, 3900);
+    builder.AddFloor(0.0f, 0, 3900, -3900, 3900);
+    SWorldFileData data = builder.Build();
+    data.m_aZoneEnds = {1, 2};
+    m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
+    ASSERT_TRUE(m_pWorld->LoadFromData(data, "two zones"));
+    m_pWorld->InitInstanceTable(64);
+    m_pWorld->SetInstanceCount(0);
+    m_pRasterizer->SetZoneViews(0, 0u, m_pRasterizer->m_nZoneStamp);
+    m_pRasterizer->SetZoneViews(1, 0x3u, m_pRasterizer->m_nZoneStamp);
+
+    CPersonnage& player = Player();
+    const auto seenAt = [&](float x) {
+        const float a[3] = {x, 0.0f, 100.0f};
+        player.SetPosition(a, true);
+        ++m_pRasterizer->m_nFrameCounter;
+        player.LateUpdate();
+        return player.GetCharacterInstance()->ComputeViewMask();
+    };
+    struct SCase
+    {
+        float x;
+        uint32_t nSeen;
+        const char* pWhere;
+    };
+    for (const SCase& c : {SCase{-300.0f, 0u, "in zone 0, which no view sees"},
+                           SCase{300.0f, 0x3u, "walked into zone 1"},
+                           SCase{3950.0f, 0x3u, "off every floor: still in the zone it was last in"},
+                           SCase{-300.0f, 0u, "back in zone 0"}})
+        EXPECT_EQ(seenAt(c.x), c.nSeen) << c.pWhere;
 }
 
 TEST_F(PersoVariants, AMovingPlayerWalksThenBlendsInTheRunWithItsSpeed)
@@ -981,6 +1021,56 @@ TEST_F(PersoBodyReactions, TheLastStandFallGetUpAndDeathPlayOnTheBodyAndOnARemot
         EXPECT_EQ(copy->GetCharacterInstance()->GetAnimPlayer()->GetCurrentAnim(0), CPersonnage::kAnimDeath);
         copy.reset();
     }
+}
+
+// A fall longer than the fall's start (1 s here) loops the fall after it instead of holding the start's last
+// frame in the air.
+TEST_F(PersoBodyReactions, ALongFallLoopsTheFallAfterItsStart)
+{
+    m_pWorld.reset();
+    CWorldBuilder builder({-4000, -800, -4000}, {4000, 4000, 4000}, 8, 4, 8);
+    builder.AddFloor(0.0f, -3900, 3900, -3900, 3900);
+    m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
+    ASSERT_TRUE(m_pWorld->LoadFromData(builder.Build(), "tall"));
+    m_pWorld->InitInstanceTable(64);
+    m_pWorld->SetInstanceCount(0);
+    CPersonnage& player = Player();
+    CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+    const float fAnimTime = GetAnimEngineTime();
+    float fNow = 100.0f;
+    const auto frame = [&] {
+        fNow += kFrame;
+        SetAnimEngineTime(fNow);
+        ++m_pRasterizer->m_nFrameCounter;
+        CCharacterMessage::SwapFrameLists();
+        player.Update(true);
+        player.GetCharacterInstance()->Update(CMorvaInstance::e_UpdateBuildItem);
+    };
+    const float aGround[3] = {0.0f, 0.0f, 0.0f};
+    player.SetPosition(aGround, true);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    const float aHigh[3] = {0.0f, 3500.0f, 0.0f};
+    player.SetPosition(aHigh, false);
+    std::vector<int32_t> seen; // row 0's animations while the player falls, each change once
+    float fFalling = 0.0f;
+    for (int i = 0; i < 600; ++i)
+    {
+        frame();
+        const int32_t nState = player.GetFall().GetState();
+        if (nState != CPersoFall::e_Falling && nState != CPersoFall::e_HardFalling)
+        {
+            if (!seen.empty())
+                break;
+            continue;
+        }
+        fFalling += kFrame;
+        if (seen.empty() || seen.back() != pAnim->GetCurrentAnim(0))
+            seen.push_back(pAnim->GetCurrentAnim(0));
+    }
+    SetAnimEngineTime(fAnimTime);
+    ASSERT_GT(fFalling, 1.5f) << "a fall longer than its start";
+    EXPECT_EQ(seen, (std::vector<int32_t>{int32_t(e_PersoAnim_Fall), int32_t(e_PersoAnim_Landing)})) << "the start, then the fall's loop";
 }
 
 // Setting off changes the ground animation: for the next 0.3 s the ground animations and the steering run
