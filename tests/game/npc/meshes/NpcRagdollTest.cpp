@@ -208,3 +208,26 @@ TEST_F(NpcRagdollTest, APhysicsMeshOutOfViewDoesNoBoneWorkButFreezesAtOnce)
     CGameComponent_MeshSimple simple(SNpcParams{});
     EXPECT_FALSE(simple.HasRagdoll());
 }
+
+namespace
+{
+TEST_F(NpcRagdollTest, TheShownBodyIsSeenInTheFloorZoneTheCharacterStandsIn)
+{
+    SNpcParams params;
+    params.SetText("normalMesh", "walker.cmh");
+    Build(new CGameComponent_MeshSimple_Physic(params));
+    struct SCase
+    {
+        int32_t nCharacterZone;
+        int32_t nBodyZone;
+        const char* pWhere;
+    };
+    for (const SCase& c : {SCase{1, 1, "walked into zone 1"}, SCase{-1, 1, "off every floor: the zone it was last in"},
+                           SCase{0, 0, "back in zone 0"}})
+    {
+        m_Npc->m_nFloorZone = c.nCharacterZone;
+        Frame();
+        EXPECT_EQ(m_pBody->m_nFloorZone, c.nBodyZone) << c.pWhere;
+    }
+}
+} // namespace
