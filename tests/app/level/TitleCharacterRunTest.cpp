@@ -9,6 +9,7 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/presentation/MorvaPerso.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/MenuStartGame.h"
@@ -70,6 +71,7 @@ TEST(TitleCharacterRun, TheMenuLevelsPlayerStandsLitInTheTitlesView)
     std::vector<uint32_t> texels;
     bool bOpenGL = false;
     float aFeet[2] = {-1.0f, -1.0f}, aHead[2] = {-1.0f, -1.0f};
+    int32_t nDrawnIn = -2; // the floor zone his character instance is seen in
     run.SetFrameHook(1.0 / 30.0, 600, [&](CMainGame& game) {
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         CEIHM_MenuList* pMenus = GetMenuList();
@@ -87,6 +89,7 @@ TEST(TitleCharacterRun, TheMenuLevelsPlayerStandsLitInTheTitlesView)
         CKelvarCamera::ProjectToScreen(0, aAt, aFeet);
         aAt[1] += kCharacterHeight;
         CKelvarCamera::ProjectToScreen(0, aAt, aHead);
+        nDrawnIn = pPlayer->GetCharacterInstance() ? pPlayer->GetCharacterInstance()->m_nFloorZone : -2;
         texels = pDisplay->m_pSwapChain->GetFrameImage();
         pDisplay->SaveLastFramePng((root / "Bin" / "TitleCharacter.png").string().c_str());
         game.RequestQuit();
@@ -97,6 +100,9 @@ TEST(TitleCharacterRun, TheMenuLevelsPlayerStandsLitInTheTitlesView)
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_EQ(texels.size(), size_t(kTitleWidth) * kTitleHeight) << "the start screen never showed";
+
+    // He is drawn as standing on the stage, the menu world's second floor zone.
+    EXPECT_EQ(nDrawnIn, 1);
 
     // Head and feet inside the frame, right of the entries (which end at 550 of the 1920 design width).
     const float fX = aFeet[0] / kProjectedWidth * float(kTitleWidth);
