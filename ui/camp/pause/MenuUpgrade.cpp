@@ -1,4 +1,5 @@
 #include "ui/camp/pause/MenuUpgrade.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 
 #include "engine/foundation/debug/Log.h"
@@ -97,23 +98,61 @@ CMenuUpgrade* CMenuUpgrade::Get()
 void CMenuUpgrade::SetOpenContext(const SOpenContext& context)
 {
     m_Context = context;
+    bool abShown[e_Button_AllCount];
+    for (bool& bShown : abShown)
+        bShown = true;
+    abShown[e_Button_Camp] = context.bCampStands;
+    abShown[e_Button_Character] = context.bDeveloperCheats;
+    abShown[e_Button_RepairList] = context.bDeveloperCheats;
+    abShown[e_Button_SkillsList] = context.bDeveloperCheats;
+    abShown[e_Button_Build] = context.bDeveloperCheats && !context.bOnlineGuest;
+    abShown[e_Button_SpawnNpc] = context.bDeveloperCheats && !context.bOnlineGuest;
+    abShown[e_Button_LeaveCoop] = context.nPlayer != 0;
+    abShown[e_Button_ReturnToCamp] = !context.bLevelKind1;
     for (int32_t n = 0; n < e_Button_AllCount; ++n)
-        m_abShown[n] = true;
-    m_abShown[e_Button_Camp] = context.bCampStands;
-    m_abShown[e_Button_Character] = context.bDeveloperCheats;
-    m_abShown[e_Button_RepairList] = context.bDeveloperCheats;
-    m_abShown[e_Button_SkillsList] = context.bDeveloperCheats;
-    m_abShown[e_Button_Build] = context.bDeveloperCheats && !context.bOnlineGuest;
-    m_abShown[e_Button_SpawnNpc] = context.bDeveloperCheats && !context.bOnlineGuest;
-    m_abShown[e_Button_LeaveCoop] = context.nPlayer != 0;
-    m_abShown[e_Button_ReturnToCamp] = !context.bLevelKind1;
+        if (m_apButtons[n])
+            m_apButtons[n]->SetVisible(abShown[n]);
     m_nHighlight = NextShown(-1, 1);
+    SyncWidgets();
+}
+
+void CMenuUpgrade::FillCaptions()
+{
+    for (int32_t n = 0; n < e_Button_AllCount; ++n)
+    {
+        // A caption from the texts, or the developer buttons' fixed ones through the code page.
+        if (kButtons[n].pText)
+            CZorvFont::ToGlyphs(kButtons[n].pText, m_aCaptions[n], kCaptionCapacity);
+        else
+            CopyCaption(m_aCaptions[n], kCaptionCapacity, CTextTable::GetText(kButtons[n].nTextId));
+    }
+}
+
+void CMenuUpgrade::SyncWidgets()
+{
+    for (int32_t n = 0; n < e_Button_AllCount; ++n)
+    {
+        CButtonMenu* pButton = m_apButtons[n];
+        if (!pButton)
+            continue;
+        const int32_t eWant = m_nHighlight == n && pButton->IsVisible() ? e_ButtonState_Highlighted : e_ButtonState_Normal;
+        if (pButton->GetState() != eWant)
+            pButton->SetState(eWant);
+    }
+}
+
+const CButtonMenu* CMenuUpgrade::GetButtonWidget(int32_t nCode) const
+{
+    return IsValidCode(nCode) ? m_apButtons[nCode] : nullptr;
 }
 
 void CMenuUpgrade::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenuUpgrade");
+    // The menu leads its buttons: the matrix takes no input of its own.
+    SetMatricesDeviceMask(0);
+    FillCaptions();
     SetOpenContext(m_Context);
     m_nPendingCode = -1;
     m_nChoice = kMenuCodeNone;
@@ -132,14 +171,14 @@ void CMenuUpgrade::OnCloseStart(float)
 
 bool CMenuUpgrade::IsShown(int32_t nCode) const
 {
-    return IsValidCode(nCode) && m_abShown[nCode];
+    return IsValidCode(nCode) && m_apButtons[nCode] && m_apButtons[nCode]->IsVisible();
 }
 
 // The next shown button from the highlight in the direction (+1 down, -1 up), wrapping round; the
 // highlight itself when no other button shows.
 int32_t CMenuUpgrade::NextShown(int32_t nFrom, int32_t nStep) const
 {
-    return ListNavigation::NextChoosable(nFrom, nStep, e_Button_AllCount, [this](int32_t n) { return m_abShown[n]; },
+    return ListNavigation::NextChoosable(nFrom, nStep, e_Button_AllCount, [this](int32_t n) { return IsShown(n); },
                                          nFrom);
 }
 
@@ -157,7 +196,7 @@ int32_t CMenuUpgrade::ShownButtonAt(float fX, float fY) const
     {
         float fLeft = 0.0f, fTop = 0.0f;
         ButtonBox(n, &fLeft, &fTop);
-        if (m_abShown[n] && fX >= fLeft && fX < fLeft + kButtonWidth && fY >= fTop && fY < fTop + kButtonHeight)
+        if (IsShown(n) && fX >= fLeft && fX < fLeft + kButtonWidth && fY >= fTop && fY < fTop + kButtonHeight)
             return n;
     }
     return -1;
@@ -183,11 +222,15 @@ int32_t CMenuUpgrade::ButtonAt(float fX, float fY)
 
 void CMenuUpgrade::Update(float dt)
 {
+    // The matrix's buttons run their own time (the leave button's pop-up fades in while it is lit); the
+    // menu's input moves the highlight they follow.
     CGameMenu::Update(dt);
-    // The leave button's pop-up fades in while the button is lit, out otherwise.
-    if (m_pLeavePopUp)
-        m_pLeavePopUp->Update(dt, IsOpenOnTop(kMenuIndex) && m_abShown[e_Button_LeaveCoop] &&
-                                      m_nHighlight == e_Button_LeaveCoop);
+    UpdateInput();
+    SyncWidgets();
+}
+
+void CMenuUpgrade::UpdateInput()
+{
     if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back) || IsGoalJustPressed(kGoalPause))
@@ -243,7 +286,13 @@ void CMenuUpgrade::AnswerConfirmation(int32_t nAnswer)
         return;
     }
     if (nAnswer != 0)
-        return; // the menu stays open with its buttons as they were
+    {
+        // The menu stays open, its buttons reset under the highlight it kept.
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(0))
+            pMatrix->ResetButtons();
+        SyncWidgets();
+        return;
+    }
     const SShellHooks& hooks = s_PauseHooks;
     const int32_t nRaid = hooks.pfnGetCurrentRaidId ? hooks.pfnGetCurrentRaidId() : -1;
     if (nCode == e_Button_QuitGame)
@@ -317,40 +366,22 @@ void CMenuUpgrade::OnClosed()
 
 CMenuUpgrade::CMenuUpgrade()
 {
-    float x = 0.0f, y = 0.0f;
-    ButtonBox(e_Button_LeaveCoop, &x, &y);
-    m_pLeaveOwner = std::make_unique<CGameButton>(x, y, int32_t(kLargeFontId), nullptr, 0, kButtonWidth, kButtonHeight);
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(kMatrixRows, kMatrixColumns), 0, true);
+    for (int32_t n = 0; n < e_Button_AllCount; ++n)
+    {
+        float x = 0.0f, y = 0.0f;
+        ButtonBox(n, &x, &y);
+        const bool bSecond = n >= e_Button_Count;
+        auto* pButton = new CButtonMenu(x, y, int32_t(kLargeFontId), m_aCaptions[n], kButtonWidth, kButtonHeight);
+        pButton->SetVisible(false);
+        m_apButtons[n] = pButton;
+        AddButton(pButton, 0, n, bSecond ? n - e_Button_Count : n, bSecond ? 1 : 0);
+    }
     m_pLeavePopUp = new CGamePopUp(kTextLeaveCoopPopUp, 0u, int32_t(kDefaultFontId), kLeavePopUpSize,
-                                   m_pLeaveOwner.get(), 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Right);
-    m_pLeaveOwner->LinkPartner(m_pLeavePopUp);
+                                   m_apButtons[e_Button_LeaveCoop], 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Right);
+    m_apButtons[e_Button_LeaveCoop]->LinkPartner(m_pLeavePopUp);
+    SetMatricesDeviceMask(0);
 }
 
 CMenuUpgrade::~CMenuUpgrade() = default;
-
-void CMenuUpgrade::DrawPopUps()
-{
-    CGameMenu::DrawPopUps();
-    if (m_pLeavePopUp && m_abShown[e_Button_LeaveCoop])
-        m_pLeavePopUp->Draw();
-}
-
-void CMenuUpgrade::DrawMain()
-{
-    CGameMenu::DrawMain();
-    const float fAlpha = GetTransitionRatio();
-    for (int32_t n = 0; n < e_Button_AllCount; ++n)
-    {
-        if (!m_abShown[n])
-            continue;
-        // A caption from the texts, or the developer buttons' fixed ones through the code page.
-        GlyphCode aCaption[kCaptionCapacity] = {};
-        const GlyphCode* pCaption = aCaption;
-        if (kButtons[n].pText)
-            CZorvFont::ToGlyphs(kButtons[n].pText, aCaption, kCaptionCapacity);
-        else
-            pCaption = CTextTable::GetText(kButtons[n].nTextId);
-        float fX = 0.0f, fY = 0.0f;
-        ButtonBox(n, &fX, &fY);
-        DrawMenuButton(fX, fY, kButtonWidth, kButtonHeight, pCaption, kLargeFontId, m_nHighlight == n, fAlpha);
-    }
-}

@@ -1,21 +1,25 @@
 #pragma once
 // The in-game pause menu (menu index 7): a column of nine captioned buttons over a paused game, and beside
 // it a second column with the camp's tab bar (where the camp stands) and the developer views of the
-// character, repair and skills screens. The menus' controller moves its highlight up and down through the
-// shown buttons of both columns (hidden buttons are skipped) and confirms it; the
-// mouse highlights the button under the pointer and clicks it; backing out closes the menu back to play.
+// character, repair and skills screens. The buttons are the standard menu buttons of one 9 x 2 matrix (the
+// nine codes of the first column, then the second column's from its top); the menu leads them: the menus'
+// controller moves its highlight up and down through the shown buttons of both columns (hidden buttons are
+// skipped) and confirms it; the mouse highlights the button under the pointer and clicks it; backing out
+// closes the menu back to play.
 // Choosing a button starts the menu's closing transition, and the button's action runs once the menu has
 // left the stack: the game stays paused until then. The two leave buttons first ask the player to confirm.
 // What the menu asks of the application shell goes through the hooks it installs. Main thread only.
 #include <cstdint>
 #include <memory>
 
+#include "engine/foundation/text/GlyphText.h"
+
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
 #include "ui/framework/menus/MenuCodes.h"
 
+class CButtonMenu;
 class CEIHM_MenuList;
-class CGameButton;
 class CGamePopUp;
 
 class CMenuUpgrade final : public CGameMenu
@@ -68,6 +72,9 @@ public:
     static constexpr float kButtonHeight = 50.0f;
     // The second column's boxes: the same size, 40 to the right of the first, rows from the same top.
     static constexpr float kSecondColumnX = kButtonX + kButtonWidth + 40.0f;
+    // The buttons' matrix: a row for each code of the first column, the second column beside it.
+    static constexpr int32_t kMatrixRows = e_Button_Count;
+    static constexpr int32_t kMatrixColumns = 2;
 
     struct SButton
     {
@@ -122,11 +129,14 @@ public:
     // The shown button whose box holds the design point; -1 when none.
     static int32_t ButtonAt(float fX, float fY);
 
-    // The transitions; while the menu is open and on top, the controller's moves, confirm and back (the
-    // pause goal backs out too), then the mouse's pointer and click, read through the menus' input status.
+    // The transitions and the buttons' own time; while the menu is open and on top, the controller's moves,
+    // confirm and back (the pause goal backs out too), then the mouse's pointer and click, read through the
+    // menus' input status; then the buttons take the highlight.
     void Update(float dt) override;
     // A button's box in the design space (either column).
     static void ButtonBox(int32_t nCode, float* pX, float* pY);
+    // The button of the code in the menu's matrix; null for another code.
+    const CButtonMenu* GetButtonWidget(int32_t nCode) const;
 
     // A button chosen (code 0..12) or back: the leave buttons ask their confirmation and keep the menu
     // open; any other code starts the closing with it. Hidden buttons cannot be chosen; a code while the
@@ -139,14 +149,12 @@ public:
     static void OnConfirmAnswer(int32_t nAnswer);
     // Off the stack: the action of the code (a screen opened, a player leaving, or back to play).
     void OnClosed() override;
-    // The letterbox, then the shown buttons in the second game font, the highlighted one lit, faded with
-    // the transitions.
+    // The buttons' captions: the texts (or the developer buttons' fixed ones) copied at every opening, in the
+    // second game font; the matrix draws them (the base drawing), the highlighted one lit.
     static constexpr int32_t kCaptionCapacity = 64;
-    void DrawMain() override;
     // The guest's leave button's pop-up (text 0x10231ec, the game font at size 22) beside it while it is lit.
     static constexpr int32_t kTextLeaveCoopPopUp = 0x10231ec;
     static constexpr float kLeavePopUpSize = 22.0f;
-    void DrawPopUps() override;
     const CGamePopUp* GetLeavePopUp() const { return m_pLeavePopUp; }
 
     CMenuUpgrade();
@@ -156,13 +164,17 @@ private:
     bool IsShown(int32_t nCode) const;
     int32_t NextShown(int32_t nFrom, int32_t nStep) const;
     int32_t ShownButtonAt(float fX, float fY) const;
+    void FillCaptions();
+    // The controller's moves, confirm and back, then the mouse, while the menu is open on top.
+    void UpdateInput();
+    // The buttons' states follow the menu's highlight.
+    void SyncWidgets();
 
     SOpenContext m_Context;
-    bool m_abShown[e_Button_AllCount] = {};
+    GlyphCode m_aCaptions[e_Button_AllCount][kCaptionCapacity] = {};
+    CButtonMenu* m_apButtons[e_Button_AllCount] = {}; // owned by the matrix
     int32_t m_nHighlight = -1;
     int32_t m_nPendingCode = -1; // a leave button waiting for its confirmation
     int32_t m_nChoice = kMenuCodeNone; // the code the menu closes with
-    // The leave button's box as the pop-up's owner (drawn by the menu, not a matrix's button).
-    std::unique_ptr<CGameButton> m_pLeaveOwner;
-    CGamePopUp* m_pLeavePopUp = nullptr; // owned by m_pLeaveOwner
+    CGamePopUp* m_pLeavePopUp = nullptr; // the leave button's partner, owned by it
 };

@@ -8,6 +8,7 @@
 
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "game/entities/session/MenuIds.h"
 
@@ -317,25 +318,35 @@ TEST_F(MenuUpgradeTest, LeaveActionsOfTheOtherButtons)
 }
 } // namespace
 
-// Only the shown buttons are drawn, each in its place, the highlighted one lit.
+// Only the shown buttons are drawn, each in its place, the highlighted one lit: the matrix's menu buttons,
+// whose panels are drawn as sprites.
 TEST_F(MenuUpgradeTest, DrawsItsShownButtonsWithTheHighlightLit)
 {
     Open({0, false, true}); // buttons 3, 4, 5, 6, 8
     menutest::CRecordingDraw draw;
+    draw.bSprites = true;
     {
         menutest::CRecordingDrawScope scope(draw);
         Menu().DrawMain();
     }
-    ASSERT_EQ(draw.quads.size(), 5u);
+    std::vector<menutest::CRecordingDraw::SQuad> panels;
+    for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+        if (q.w == CMenuUpgrade::kButtonWidth && q.h == CMenuUpgrade::kButtonHeight)
+            panels.push_back(q);
+    ASSERT_EQ(panels.size(), 5u);
     const int32_t aShown[] = {3, 4, 5, 6, 8};
     for (size_t i = 0; i < 5; ++i)
     {
-        const menutest::CRecordingDraw::SQuad& q = draw.quads[i];
+        const menutest::CRecordingDraw::SQuad& q = panels[i];
         EXPECT_FLOAT_EQ(q.x, 810.0f);
         EXPECT_FLOAT_EQ(q.y, 150.0f + 75.0f * float(aShown[i]));
-        EXPECT_FLOAT_EQ(q.w, 300.0f);
         EXPECT_EQ(q.nColour, aShown[i] == CMenuUpgrade::GetHighlight() ? 0xFF79671Cu : 0xE5000000u) << aShown[i];
     }
+    // The highlight moved by the pad lights the next shown button's widget and puts the first back.
+    Press(kDownScan);
+    EXPECT_EQ(Menu().GetButtonWidget(4)->GetState(), e_ButtonState_Highlighted);
+    EXPECT_EQ(Menu().GetButtonWidget(3)->GetState(), e_ButtonState_Normal);
+    EXPECT_FALSE(Menu().GetButtonWidget(7)->IsVisible());
 }
 
 #include "engine/foundation/resources/ResourceBank.h"
