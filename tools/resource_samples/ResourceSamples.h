@@ -92,7 +92,11 @@ inline constexpr int16_t kSampleItemIconSize = 64;
 inline constexpr SSamplePollIcon kSampleItemIcons[] = {{"ICON_ITEM_BACKPACK", 0x10438u, 0x9C7440u},
                                                        {"ICON_ITEM_BASEBALL_BAT", 0x10439u, 0xD8A868u},
                                                        {"ICON_ITEM_FLASHLIGHT", 0x1043Au, 0xF0D848u},
-                                                       {"ICON_ITEM_WOOD", 0x1043Du, 0xE09048u}};
+                                                       {"ICON_ITEM_WOOD", 0x1043Du, 0xE09048u},
+                                                       // The repair materials' icons of the fixed material
+                                                       // table (wood, iron).
+                                                       {"ICON_MATERIAL_WOOD", 0x1010Bu, 0xB07838u},
+                                                       {"ICON_MATERIAL_IRON", 0x1010Cu, 0x98A0B0u}};
 // The level map's icons of the camp's workshop and of its talker, whole textures of the language banks that
 // the building and the NPC description name through "Local.h", and the sprite of a building the map shows
 // under construction: drawn as the polls' icons.
@@ -347,6 +351,8 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10258E7, "A cooperative survival game"},
     {0x10258E8, "Thank you for playing"},
     {0x1020079, "Close"},
+    // The repair materials' names of the fixed material table (wood, iron).
+    {0x1025818, "Wood"}, {0x1025819, "Iron"},
     // The quest briefing's and results' header bars and the objectives box's two headings.
     {0x1023F57, "Description"}, {0x1023F58, "Objectives"}, {0x1023F59, "Main objectives"},
     {0x1023F5A, "Secondary objectives"}, {0x1023F5B, "Rewards"},

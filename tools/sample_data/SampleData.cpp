@@ -326,6 +326,11 @@ void AddStartingKit(SWorldDescriptionData& world)
     bat.sAnimSet = "ANIMSET_HANDS";
     bat.nLevelMin = 0;
     bat.nLevelMax = 0;
+    // The bat and the rifle are mended with materials of the fixed material table (the repair list shows
+    // them, their icons and names in the banks).
+    bat.nStartDurability = 100;
+    bat.repairs = {{"ID_MATERIAL_WOOD_01", 25}, {"ID_MATERIAL_IRON_01", 50}};
+    rifle.repairs = {{"ID_MATERIAL_IRON_01", 50}};
     // The quick-use items are filed under the HUD's quick inventory: the starting kit's flashlight shows
     // in its strip from the first spawn on, the consumables once carried.
     for (SItemData* pItem : {&potion, &stew, &water, &medkit, &flashlight})

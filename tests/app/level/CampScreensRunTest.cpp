@@ -46,6 +46,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kFrameWidth = 640, kFrameHeight = 360;
 constexpr int32_t kUnlockKey = 0x2E; // any key: the test's one-key cheat sequence
 constexpr const char* kPng = "CampScreensRun.png";
+constexpr const char* kRepairPng = "CampRepairList.png";
 
 std::vector<uint32_t> FrameImage()
 {
@@ -83,7 +84,8 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    const fs::path keep = fs::current_path() / kPng; // beside the test binary (the game moves into its run folder)
+    // Beside the test binary (the game moves into its run folder).
+    const fs::path keep = fs::current_path() / kPng, keepRepair = fs::current_path() / kRepairPng;
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight);
     ASSERT_TRUE(run.IsReady());
 
@@ -104,7 +106,7 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     bool bCampSkillsOwned = false;
     std::vector<int32_t> campSkillTypes;
     int32_t nRepairRows = -1, nRepairable = -1, nSkillCells = -1, nSkills = -1;
-    bool bSaved = false;
+    bool bSaved = false, bRepairSaved = false;
     int32_t nWeaponKind = -1;
     bool bRifleFound = false, bModulesPushed = false, bModulesTried = false;
     std::vector<CMenuModules::SStatRow> statRows;
@@ -191,6 +193,8 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
                 for (int32_t i = 0; pData && i < pData->GetObjectCount(); ++i)
                     if (pData->GetObjectRecord(i) && !pData->GetObjectRecord(i)->repairs.empty())
                         ++nRepairable;
+                if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                    bRepairSaved = pDisplay->m_pSwapChain->SaveFramePng(kRepairPng);
             }
             if (nMenu == CMenuSkills::kMenuIndex)
             {
@@ -280,6 +284,8 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     const int nResult = run.Play();
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / kPng, keep, fs::copy_options::overwrite_existing);
+    if (bRepairSaved)
+        fs::copy_file(run.Root() / "Bin" / kRepairPng, keepRepair, fs::copy_options::overwrite_existing);
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_NE(eStep, e_Step_Ready) << "the camp never came into play";
@@ -309,8 +315,10 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
         EXPECT_EQ(nType, 1);
     // The character bar opens on its inventory tab.
     EXPECT_TRUE(Has(1, CMenuCharacterSlots::kMenuIndex));
-    // The repair list holds every repairable item of the data; the skills list every skill.
+    // The repair list holds every repairable item of the data (the sample's rifle and bat); the skills list
+    // every skill.
     EXPECT_EQ(nRepairRows, nRepairable);
+    EXPECT_EQ(nRepairRows, 2);
     EXPECT_GT(nSkills, 0);
     EXPECT_EQ(nSkillCells, nSkills);
 
@@ -332,6 +340,19 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     const double fCell = Brightness(seen[3].frame, fCellX + 0.75f * w, fCellY + 0.3f * h, 0.2f * w, 0.3f * h);
     EXPECT_LT(fCell, 40.0) << "the skills list's first cell";
     EXPECT_TRUE(bSaved);
+    // The repair list's rows: the first row's "Repair" box black on its dark row, the bat's materials 80 left
+    // and right of the list's centre: the wood's icon and the iron's.
+    const double fRow = Brightness(seen[2].frame, 400.0f, CMenuRepair::RowTop(1) + 100.0f, 300.0f, 40.0f);
+    const double fRepair = Brightness(seen[2].frame, CMenuRepair::kRepairX + 10.0f, CMenuRepair::RowTop(0) + 24.0f,
+                                      130.0f, 14.0f);
+    const SMeanColour wood = MeanColourUnder(seen[2].frame, kFrameWidth, kFrameHeight, 860.0f,
+                                             CMenuRepair::RowTop(1) + 45.0f, 40.0f, 50.0f);
+    EXPECT_LT(fRepair + 10.0, fRow) << "the Repair button's box";
+    const SMeanColour iron = MeanColourUnder(seen[2].frame, kFrameWidth, kFrameHeight, 1020.0f,
+                                             CMenuRepair::RowTop(1) + 45.0f, 40.0f, 50.0f);
+    EXPECT_GT(wood.r, wood.b + 30.0) << "the wood's brown icon on the grey row";
+    EXPECT_GT(iron.b, iron.r + 5.0) << "the iron's blue-grey icon beside it";
+    EXPECT_TRUE(bRepairSaved);
 
     // The rifle's statistics: the rows of a firearm, its damage estimate known from its bullets, and no
     // module fitted: both columns alike.
