@@ -95,6 +95,7 @@ CMenuSkills2::SSources CMenuSkills2::GameSources()
         if (p)
             CGameSession::GetShell().RequestSaveCharacter(p->GetLocalIndex());
     };
+    s.pfnIsKeyboardMouse = [](const CPersonnage* p) { return p && p->IsKeyboardMouseMode(); };
     return s;
 }
 
@@ -412,8 +413,9 @@ void CMenuSkills2::OnUpgradeAnswer(bool bSuccess)
 void CMenuSkills2::DrawMain()
 {
     const float fAlpha = GetTransitionRatio();
-    // The pad hint below the panel for a player on a pad.
-    DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kPanelHeight - 20.0f, kTextTitle, true);
+    // The pad hint below the panel for a player on a pad only.
+    const bool bKeyboardMouse = s_SkillSources.pfnIsKeyboardMouse && s_SkillSources.pfnIsKeyboardMouse(m_pPlayer);
+    DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kPanelHeight - 20.0f, kTextTitle, !bKeyboardMouse);
     CGameMenu::DrawMain();
     CEIHM_DrawInterface& draw = GetDrawInterface();
     DrawSprite(990.0f, 170.0f, kBlankTexture, 840.0f, 37.5f, -1, 0.0f, fAlpha, 255, false, 0xFF000000u);

@@ -65,6 +65,9 @@ public:
         bool (*pfnSendRequest)(CGameEntity* pOwner, CPersonnage* pPlayer, int32_t nSkill, int32_t nLevel,
                                int32_t nProgress) = nullptr;
         void (*pfnRequestSave)(CPersonnage* pPlayer) = nullptr;
+        // The player plays with keyboard and mouse: the pad hint under the panel is left out. Without it the
+        // hint shows.
+        bool (*pfnIsKeyboardMouse)(const CPersonnage* pPlayer) = nullptr;
     };
     static SSources GameSources();
     static SSources SetSources(const SSources& sources);

@@ -6,6 +6,10 @@
 #include "ui/camp/character/MenuSkills.h"
 #include "ui/TestMenuList.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
+#include "ui/RecordingDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +291,38 @@ TEST_F(MenuSkillsTest, TheTooltipListsTheFinishedAndNextStepsBonuses)
     EXPECT_EQ(Menu().BuildTooltip(5).GetLineCount(), 0) << "no row, no lines";
     CPopUpObject::SetStatInfoSource(previous);
     m_script.states[0] = {};
+    FontTestBank::UnloadAll();
+}
+
+// The pad hint under the panel (text 0x10245E5) is for a player on a pad; a player on keyboard and mouse
+// does not see it.
+TEST_F(MenuSkillsTest, ThePadHintShowsOnlyForAPlayerOnAPad)
+{
+    CResourceFileWriter w = FontTestBank::MakeCommonWriter();
+    ASSERT_TRUE(w.AddDataBlockAt(CGameMenu::kTextPadHint & 0xFFFF, "PAD", 4));
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    static bool s_bKeyboardMouse = false;
+    CMenuSkills2::SSources sources = ScriptedSources();
+    sources.pfnIsKeyboardMouse = [](const CPersonnage* pPlayer) { return pPlayer == Player() && s_bKeyboardMouse; };
+    CMenuSkills2::SetSources(sources);
+    const auto HintDrawn = [&] {
+        menutest::CRecordingDraw draw;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            Menu().DrawMain();
+        }
+        return std::any_of(draw.texts.begin(), draw.texts.end(), [](const menutest::CRecordingDraw::SText& t) {
+            return t.y > CMenuSkills2::kPanelY + CMenuSkills2::kPanelHeight;
+        });
+    };
+    s_bKeyboardMouse = false;
+    EXPECT_TRUE(HintDrawn()) << "a pad player";
+    s_bKeyboardMouse = true;
+    EXPECT_FALSE(HintDrawn()) << "a keyboard and mouse player";
     FontTestBank::UnloadAll();
 }
 
