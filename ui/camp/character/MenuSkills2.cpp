@@ -15,6 +15,7 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuClipZones.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -416,9 +417,12 @@ void CMenuSkills2::DrawMain()
     // The pad hint below the panel for a player on a pad only.
     const bool bKeyboardMouse = s_SkillSources.pfnIsKeyboardMouse && s_SkillSources.pfnIsKeyboardMouse(m_pPlayer);
     DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kPanelHeight - 20.0f, kTextTitle, !bKeyboardMouse);
+    DrawFrame(kPanelX, kPanelY, MenuSprites::kFramePanel, kPanelWidth, kPanelHeight, kFrameInset, fAlpha);
     CGameMenu::DrawMain();
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    DrawSprite(990.0f, 170.0f, kBlankTexture, 840.0f, 37.5f, -1, 0.0f, fAlpha, 255, false, 0xFF000000u);
+    // The header box with the player's points, framed.
+    DrawSprite(990.0f, 170.0f, kBlankTexture, 840.0f, 37.5f, MenuSprites::kFrameInner, kFrameInset, fAlpha, 255, false,
+               0xFF000000u);
     char szLine[96];
     const int32_t nPoints = s_SkillSources.pfnGetPoints ? s_SkillSources.pfnGetPoints(m_pPlayer) : 0;
     // The points' label centred on the header box's middle, the points 10 units after it.

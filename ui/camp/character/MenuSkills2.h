@@ -42,6 +42,7 @@ public:
     static constexpr float kRowX = 988.0f, kRowY = 260.0f, kRowWidth = 820.0f, kRowHeight = 105.0f;
     static constexpr float kRowStep = 108.0f;
     static constexpr float kFilterX = 988.0f, kFilterY = 210.0f;
+    static constexpr float kFrameInset = 5.0f; // the panel's and the header box's frames
     static constexpr float kListLeft = 970.0f, kListRight = 1810.0f;
     static constexpr float kWheelSpeed = 6000.0f, kDragSpeed = 100.0f, kStickSpeed = 1200.0f;
 

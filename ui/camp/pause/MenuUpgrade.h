@@ -143,7 +143,7 @@ public:
     // menu closes or waits for an answer is ignored.
     void SelectMenu(int32_t nCode) override;
     // The confirmation pop-up's answer (0 confirmed, 1 declined, 2 backed out): 0 runs the leave action of
-    // the button that asked and starts the closing; any other answer leaves the menu open as it was.
+    // the button that asked and starts the closing; any other answer leaves the menu open, its buttons reset.
     void AnswerConfirmation(int32_t nAnswer);
     // The same on the registered menu: the completion function handed to the pop-up.
     static void OnConfirmAnswer(int32_t nAnswer);
