@@ -7,6 +7,7 @@
 
 #include "app/level/AmbientGameServices.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/media/sound/GameSoundPlayer.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
@@ -312,6 +313,9 @@ protected:
 
     void SetUp() override
     {
+        // The listener is the first view's camera: the cameras as a level's start leaves them (an earlier
+        // game run in this process leaves its own).
+        CKelvarCamera::ResetAll();
         RandomSeed(5);
         ASSERT_TRUE(m_Texts.Parse(WriteHeader().c_str()));
         SWorldDescriptionData world;
@@ -328,7 +332,11 @@ protected:
         ASSERT_EQ(m_Data.GetSoundEnvironmentCount(), 3);
         SetGameSoundPlayer(&m_Player);
     }
-    void TearDown() override { SetGameSoundPlayer(nullptr); }
+    void TearDown() override
+    {
+        SetGameSoundPlayer(nullptr);
+        CKelvarCamera::ResetAll();
+    }
     std::string WriteHeader()
     {
         const std::string sHeader = m_Folder.File("Sounds.h");
@@ -401,7 +409,7 @@ TEST_F(AmbientGameServicesTest, TheRaidsZonesBecomeRulesOverTheLevelsHeatMaps)
     EXPECT_NE(services.GetHeatMapValue(3, 0, 0), CAmbientSounds::kRuleHeatMapValue);
     EXPECT_EQ(CAmbientGameServices(&m_Data, nullptr).GetHeatMapValue(3, 1, 2), 0) << "no level, no heat map";
 
-    // Without a camera the listener has no sector: the zone over the whole level wins.
+    // The reset camera stands in no sector of the level: the zone over the whole level wins.
     std::unique_ptr<CAmbientSounds> pAmbience = CreateLevelAmbientSounds(&m_Data, &level, "assets_other.xml", 1);
     EXPECT_EQ(pAmbience->GetRuleCount(), 2);
     Run(*pAmbience, 2.0f);
