@@ -7,6 +7,7 @@
 #include "online/chat/TwitchManager.h"
 #include "app/MainGame.h"
 #include "game/player/character/Personnage.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/config/LoadingTime.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 
@@ -887,8 +888,13 @@ void CMainGame::WarmUpWorld()
     InitLevelEvents();
     SetProgress(-1, 256);
     InstallEntitySessionListener();
-    // A player that enters the session gets the host's physic props as they stand (the broken ones broken).
-    SetPlayerEnteredSessionHook([](uint8_t) { CPhysicInstance::SendAllNetworkStates(); });
+    // A player that enters the session gets the host's physic props as they stand (the broken ones broken)
+    // and the camp's level (which the session's record carries too).
+    SetPlayerEnteredSessionHook([](uint8_t) {
+        CPhysicInstance::SendAllNetworkStates();
+        if (CCampManager* pCamp = CCampManager::Get())
+            pCamp->RequestLevelBroadcast();
+    });
     InstallSessionRewards();
     MatchMaking::Basic::SetEventHandler(&s_startupData.matchMakingEvents);
     Network::SetStartupObject(&s_startupData.startupObject);

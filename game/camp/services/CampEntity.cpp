@@ -38,13 +38,17 @@ bool LocalPeerHasRole(int32_t nRole)
 }
 
 // The session the local player plays takes the camp's new level (what the games list shows of it): the
-// local player's record of the session tables, its level changed; nothing offline.
-void PutLevelInSession(int32_t nLevel)
+// local player's record of the session tables, its level changed; nothing offline, nothing when the record
+// already says it. A session with no level yet (opened after the camp's load) takes the camp's level
+// whatever its progression.
+void PutLevelInSession(int32_t nLevel, int32_t nProgression)
 {
     Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
     const Network::SSessionPlayer* pLocal = sessions.FindLocalPresentRecord();
     if (!pLocal || pLocal->info.nSession <= 0 || nLevel < Network::CNetworkSessions::kMinSessionLevel ||
-        nLevel > Network::CNetworkSessions::kMaxSessionLevel)
+        nLevel > Network::CNetworkSessions::kMaxSessionLevel || pLocal->info.params.nRaidLevel == nLevel)
+        return;
+    if (nProgression != 0 && pLocal->info.params.nRaidLevel >= Network::CNetworkSessions::kMinSessionLevel)
         return;
     Network::SSessionParams params = pLocal->info.params;
     params.nRaidLevel = nLevel;
@@ -126,9 +130,9 @@ void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::BroadcastLeve
         CGameEntity::SendNetworkEvent(m_pEntity->GetNetworkId(), CampRecords::e_CampEvent_CampLevel, out.List(), false,
                                       false);
     }
-    // A level just reached (its progression wrapped to 0) also goes into the session's record.
-    if (level.nProgression == 0)
-        PutLevelInSession(level.nLevel);
+    // A level just reached (its progression wrapped to 0) also goes into the session's record, as does the
+    // level of a camp whose session had none.
+    PutLevelInSession(level.nLevel, level.nProgression);
 }
 
 void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::HandleMessage(int32_t nId, void*, int32_t, bool*)

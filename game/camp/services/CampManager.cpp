@@ -398,6 +398,11 @@ void CCampManager::Update(float fFrameTime)
 {
     ++m_nUpdates;
     m_fLastFrameTime = fFrameTime;
+    if (m_bLevelBroadcastDue && m_pCampEntity)
+    {
+        m_bLevelBroadcastDue = false;
+        m_pCampEntity->SendGameplayMessage(CGameEntity_CampManager::CGameComponent_Save::kMessageLoaded, nullptr, 0);
+    }
     UpdateSpitDrops(fFrameTime);
     if (CCraftMultiChestManager* pMultiChest = CCraftMultiChestManager::Get())
         pMultiChest->Update();

@@ -69,6 +69,9 @@ public:
 
     // One step of the camp (main thread, from the game update).
     void Update(float fFrameTime);
+    // A player entered the session: at the camp's next step the host broadcasts the camp's level again
+    // (message 128), so the newcomer holds it and a session opened after the camp's load carries it.
+    void RequestLevelBroadcast() { m_bLevelBroadcastDue = true; }
 
     // A building of the camp as placed in the level: its entity type, whether its definition marks it
     // as the players' spawn point, whether it is loaded, its position, its definition's id (the hash of
@@ -158,6 +161,7 @@ private:
     int32_t m_nPlacementAnchor = -1;
     CGameEntity_CampManager* m_pCampEntity = nullptr;
     bool m_bOwnsCampEntity = false; // made without a level pool: the manager destroys it
+    bool m_bLevelBroadcastDue = false;
     uint32_t m_anUniqueBuildings[kMaxUniqueBuildings] = {};
     int32_t m_nUniqueBuildings = 0;
     CGameEntity* m_apSavedEntities[kMaxSavedEntities] = {};

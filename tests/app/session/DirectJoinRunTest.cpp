@@ -12,36 +12,48 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "engine/media/physics/PhysicsMeshData.h"
-#include "engine/scene/camera/CameraMath.h"
-#include "engine/render/device/Display.h"
-#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/render/device/Display.h"
+#include "engine/scene/camera/CameraMath.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/services/CampManager.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/NetworkMatComponent.h"
+#include "game/entities/entity/NetworkPosComponent.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/EntityDispatcher.h"
+#include "game/entities/network/EventRecord.h"
+#include "game/entities/network/NetworkInstance.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/instances/GameObject.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/objects/props/MovableObject.h"
+#include "game/levels/objects/props/Obstacle.h"
+#include "game/levels/objects/props/PhysicInstance.h"
 #include "game/player/actions/PersoActionRecords.h"
 #include "game/player/character/PadGoals.h"
-#include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
+#include "game/player/character/Personnage.h"
+#include "game/player/network/PersoEventRecords.h"
 #include "game/player/presentation/MorvaPerso.h"
+#include "net/connection/WDM2Connection.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
 #include "net/object/NetworkObjectManager.h"
 #include "net/session/NetworkSessions.h"
-#include "net/connection/WDM2Connection.h"
 #include "platform/process/FileSystem.h"
 #include "platform/process/ProcessPC.h"
 #include "platform/render/GpuDevice.h"
-#include "ui/frontend/title/MenuError.h"
+#include "ui/camp/character/LevelUpRequests.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/title/MenuError.h"
+#include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
-#include "game/entities/entity/NetworkPosComponent.h"
-#include "game/entities/items/InventoryComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +268,11 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
 // camera has it in view, and the host saves its frame ("DirectJoinMeet.png", beside the test binary). The
 // host tells the joiner it has seen enough by sending its own player far off; the joiner then ends its
 // process at once, as a killed game does, and the host drops its player: the character leaves the game
-// session and the entity table while the host's own player plays on.
+// session and the entity table while the host's own player plays on. Before the signal the host's player says
+// the chat wheel's first phrase to everyone and the host raises its camp a level, as its camp level screen
+// asks (a step at a time): the joiner shows the phrase in a bubble over the host's player and takes the new
+// level from the camp's broadcast and from the host's record of the session tables. It writes what it held
+// into a file of a folder the host names, for the host's checks.
 namespace directmeet
 {
 using Network::CWDM2Connection;
@@ -274,6 +290,10 @@ constexpr int32_t kLeaveFrames = 1800; // host frames (60 s of stepped time) for
 constexpr int32_t kJoinerFrames = 2700; // the joiner's frames with news from the host before it gives up
 constexpr double kFrameSeconds = 1.0 / 30.0; // the stepped frame of both games
 constexpr int32_t kDropSettleFrames = 3; // host frames after the drop before its draws are looked at
+constexpr const char* kMeetFolderFlag = "--rookfield_direct_meet_folder=";
+constexpr const char* kMeetHeldFile = "JoinerHeld.txt";
+constexpr int32_t kCampStepFrames = 300;   // host frames the camp's level-up may take
+constexpr int32_t kHeldNewsFrames = 300;   // joiner frames with news it waits after the signal for the line and level
 
 std::string MeetAddressFlag()
 {
@@ -282,6 +302,43 @@ std::string MeetAddressFlag()
         if (arg.compare(0, nFlag, kMeetFlag) == 0)
             return arg.substr(nFlag);
     return std::string();
+}
+
+// The value of a "--name=value" argument, empty when absent.
+std::string ArgumentValue(const char* szFlag)
+{
+    const size_t nFlag = std::strlen(szFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, szFlag) == 0)
+            return arg.substr(nFlag);
+    return std::string();
+}
+
+// Writes the text as the file in one step: a reader sees the whole of it or nothing.
+bool WriteWholeFile(const fs::path& path, const std::string& text)
+{
+    const fs::path part = path.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    fs::rename(part, path, error);
+    return !error;
+}
+
+// The "name values..." lines of a file written by WriteWholeFile.
+std::map<std::string, std::string> ReadNamedLines(const fs::path& path)
+{
+    std::map<std::string, std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (const size_t nSpace = line.find(' '); nSpace != std::string::npos)
+            lines[line.substr(0, nSpace)] = line.substr(nSpace + 1);
+    return lines;
 }
 
 bool InPlay(CMainGame& game)
@@ -421,7 +478,8 @@ protected:
         const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
         if (!szData || !*szData)
             GTEST_SKIP() << "no data folder given";
-        // The host draws through OpenGL for its picture; the joiner draws nothing anybody looks at.
+        // The meet's host draws through OpenGL for its picture, its joiner draws nothing anybody looks at (a
+        // run may choose its own device).
         m_run.emplace(szData, kWidth, kHeight, MeetAddressFlag().empty() ? "gl" : "memory");
         ASSERT_TRUE(m_run->IsReady());
         // Each game steps its own time: one drawing its picture on a busy machine falls far behind the
@@ -470,10 +528,18 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
     const std::string sProgram = std::string(sFolder) + "test_app";
     const std::string sHost = std::string(kMeetFlag) + OwnLoopbackAddress();
+    const fs::path exchange = m_run->Root() / "MeetExchange";
+    fs::create_directories(exchange);
+    const std::string sExchange = std::string(kMeetFolderFlag) + exchange.string();
     const fs::path keep = fs::current_path() / "DirectJoinMeet.png";
     std::atomic<int> nJoinerExit{-2};
     std::optional<std::thread> joiner;
     SOthersView others;
+    // The chat line and the camp's level-up: the level before and after, the level and progression last asked
+    // from, when the raise began, the host's own session record's level once raised.
+    int32_t nChatSent = -1, nCampBefore = -1, nCampAfter = -1, nAskedLevel = -1, nAskedProgress = -1;
+    int32_t nRaiseFrames = 0, nRequests = 0, nOwnSessionLevel = -1;
+    bool bCampRaised = false;
     SVec3 vAnchor;
     int32_t nFramesInPlay = 0, nSatisfiedAt = -1;
     bool bSaved = false, bSignalled = false;
@@ -508,8 +574,8 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
         if (!joiner)
             joiner.emplace([&] {
                 const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameMeetsTheHost",
-                                       "--gtest_also_run_disabled_tests", sHost.c_str()};
-                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 3);
+                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
+                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
             });
         // Until the joiner is told to go, the host walks about its anchor; then it stands far off.
         if (!bSignalled)
@@ -535,10 +601,47 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
                     hudParty = pHud->GetParty();
                 if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
                     bSaved = pDisplay->m_pSwapChain->SaveFramePng("DirectJoinMeet.png");
+                // The wheel's first phrase ("Follow me") to everyone in the session, as the wheel sends it.
+                if (CHUDRadialChat* pWheel = CHUDRadialChat::Get())
+                {
+                    pWheel->SetPlayer(pOwn->GetOwner(), pOwn->GetNetworkId());
+                    pWheel->SetCategory(0);
+                    pWheel->SetRecipientOption(0);
+                    nChatSent = pWheel->SendEntry(0);
+                    pWheel->ClearPlayer();
+                }
             }
+            // The camp a level up: the camp level screen's request, with the level and progression it shows,
+            // once for each step.
+            if (nSatisfiedAt >= 0 && !bCampRaised && nRaiseFrames++ < kCampStepFrames)
+            {
+                CCampManager* pManager = CCampManager::Get();
+                CGameEntity* pCamp = pManager ? pManager->GetCampEntity() : nullptr;
+                int32_t nLevel = -1, nProgress = -1;
+                if (pCamp && QueryGlobalLevel(*pCamp, &nLevel, &nProgress))
+                {
+                    if (nCampBefore < 0)
+                        nCampBefore = nLevel;
+                    if (nLevel > nCampBefore && nProgress == 0)
+                    {
+                        bCampRaised = true;
+                        nCampAfter = nLevel;
+                    }
+                    else if (nLevel != nAskedLevel || nProgress != nAskedProgress)
+                    {
+                        nRequests += SendLevelUpRequest(pCamp->GetNetworkId(), pOwn->GetNetworkId(), nLevel, nProgress);
+                        nAskedLevel = nLevel;
+                        nAskedProgress = nProgress;
+                    }
+                }
+            }
+            if (bCampRaised && nOwnSessionLevel < 0)
+                if (const Network::SSessionPlayer* pRecord = Network::CNetworkSessions::Get().FindLocalPresentRecord())
+                    nOwnSessionLevel = pRecord->info.params.nRaidLevel;
             // One more walk there and back before the signal: the joiner, which came later and runs at
-            // its own pace, sees a whole swing of this player too.
-            if (nSatisfiedAt >= 0 && nFramesInPlay >= nSatisfiedAt + kSwingFrames)
+            // its own pace, sees a whole swing of this player too; and the camp has its level (or gave up).
+            if (nSatisfiedAt >= 0 && nFramesInPlay >= nSatisfiedAt + kSwingFrames &&
+                (bCampRaised || nRaiseFrames >= kCampStepFrames))
                 bSignalled = true;
             return;
         }
@@ -580,6 +683,7 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     if (joiner)
         joiner->join();
     const std::string log = ReadFileText((m_run->Root() / "Bin" / "Log.txt").string());
+    const std::map<std::string, std::string> held = ReadNamedLines(exchange / kMeetHeldFile);
     if (bSaved)
         fs::copy_file(m_run->Root() / "Bin" / "DirectJoinMeet.png", keep, fs::copy_options::overwrite_existing);
     KeepLog("DirectJoinMeetHost.log");
@@ -614,22 +718,66 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     EXPECT_EQ(nTeammatesAfterDrop, 0) << "the HUD still marks the dropped player";
     for (const char* pLine : {"CGameEntity_Owner addPlayer 1", "entities made offline now owned by peer 0"})
         EXPECT_NE(log.find(pLine), std::string::npos) << pLine;
+    // The chat line said on the host shows over the host's player in the joining game.
+    EXPECT_GT(nChatSent, 0) << "the wheel sent the line";
+    const auto heldLine = [&](const char* szName) {
+        const auto it = held.find(szName);
+        return it == held.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(heldLine("bubble"), "\xA4" "CHAT_BUBBLE Follow me") << "the joiner's bubble over the host's player";
+    // The camp's new level: on the host, in its session record; on the joiner, from the camp's broadcast (the
+    // profile level outside the camp's own level kind) and in its copy of the host's session record.
+    std::cout << "The host's camp went from level " << nCampBefore << " to " << nCampAfter << " in " << nRequests
+              << " requests; the joiner held profile levels \"" << heldLine("profile") << "\" and the host's session "
+              << "levels \"" << heldLine("session") << "\" (first, last)\n";
+    ASSERT_TRUE(bCampRaised) << "the camp stayed at level " << nCampBefore;
+    EXPECT_EQ(nCampAfter, nCampBefore + 1);
+    EXPECT_EQ(nOwnSessionLevel, nCampAfter) << "the host's own session record";
+    int32_t nProfileFirst = -1, nProfileLast = -1, nSessionFirst = -1, nSessionLast = -1;
+    std::istringstream(heldLine("profile")) >> nProfileFirst >> nProfileLast;
+    std::istringstream(heldLine("session")) >> nSessionFirst >> nSessionLast;
+    EXPECT_EQ(nProfileLast, nCampAfter) << "the joiner's level from the camp's broadcast";
+    EXPECT_EQ(nSessionLast, nCampAfter) << "the joiner's copy of the host's session record";
+    EXPECT_EQ(nSessionFirst, nCampBefore) << "the host's session carried the camp's level as the joiner came in";
 }
 
 // The joining game: run by the host's test. It reports through its exit code, ending at once (no goodbye
-// to the host) once the host has sent its player off: 0 when it saw the host's player moving.
+// to the host) once the host has sent its player off and the host's chat line and camp level have come (or
+// it waited long enough for them): 0 when it saw the host's player moving. What it held of the line and the
+// level goes into the host's folder.
 TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
 {
     const std::string sHost = MeetAddressFlag();
-    ASSERT_FALSE(sHost.empty()) << "run by the host's test";
+    const fs::path exchange = ArgumentValue(kMeetFolderFlag);
+    ASSERT_FALSE(sHost.empty() || exchange.empty()) << "run by the host's test";
     SGameStartup& startup = m_run->Startup();
     startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml"};
     SOthersView others;
     SVec3 vAnchor;
-    int32_t nFramesInPlay = 0, nWalked = 0;
+    int32_t nFramesInPlay = 0, nWalked = 0, nHeldNews = -1;
     float fLastHeard = -1.0f;
+    // The bubble over the host's player; the profile level and the host's session record's level, first in
+    // play and now.
+    std::string sBubble;
+    int32_t anProfile[2] = {-1, -1}, anSession[2] = {-1, -1};
+    const auto sampleHeld = [&] {
+        if (CPersonnage* pOthers = OthersPlayer(0); pOthers && sBubble.empty() && pOthers->GetChatBubble()[0])
+            sBubble = pOthers->GetChatBubble();
+        const Network::SSessionPlayer* pHost = Network::CNetworkSessions::Get().FindPresentRecord(0);
+        anProfile[1] = GetGameLevels().m_nProfileLevel;
+        anSession[1] = pHost ? pHost->info.params.nRaidLevel : -1;
+        if (anProfile[0] == -1 && anSession[0] == -1)
+            anProfile[0] = anProfile[1], anSession[0] = anSession[1];
+    };
+    const auto heldAll = [&] {
+        return !sBubble.empty() && anSession[1] != anSession[0] && anProfile[1] == anSession[1];
+    };
     const auto start = std::chrono::steady_clock::now();
     const auto report = [&](int nCode, const char* szWhat) {
+        WriteWholeFile(exchange / kMeetHeldFile, "bubble " + sBubble + "\nprofile " + std::to_string(anProfile[0]) +
+                                                     " " + std::to_string(anProfile[1]) + "\nsession " +
+                                                     std::to_string(anSession[0]) + " " + std::to_string(anSession[1]) +
+                                                     "\n");
         float aShown[3] = {0.0f, 0.0f, 0.0f};
         if (CPersonnage* pOthers = OthersPlayer(0))
             pOthers->SendDrawMessage(e_DrawPosDisplayed, aShown, sizeof(aShown));
@@ -656,16 +804,24 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
         // Only frames with news from the host count toward the limit: a host drawing its picture on a busy
         // machine plays far fewer frames than this game meanwhile.
         const float fHeard = LastHeardFromPeers();
-        if (fHeard != fLastHeard && ++nFramesInPlay > kJoinerFrames)
-            report(others.nFramesSeen ? 4 : 3, "the host never sent its player off");
+        const bool bNews = fHeard != fLastHeard;
         fLastHeard = fHeard;
+        if (bNews && ++nFramesInPlay > kJoinerFrames)
+            report(others.nFramesSeen ? 4 : 3, "the host never sent its player off");
+        sampleHeld();
+        // After the signal: the line and the level, which travel on their own channel, may still be coming.
+        if (nHeldNews >= 0 && (heldAll() || (bNews && ++nHeldNews > kHeldNewsFrames)))
+            report(others.Satisfied() ? 0 : 4, others.Satisfied() ? "the host is done" : "the host's player did not move");
         CPersonnage* pOthers = OthersPlayer(0);
-        if (!pOthers)
+        if (!pOthers || nHeldNews >= 0)
             return;
         SVec3 vNewest;
         if (others.nFramesSeen > 0 && NewestReplicatedPosition(*pOthers, &vNewest) &&
             Horizontal(vNewest, others.vFirst) > kSignal - 3.0f * kSwing)
-            report(others.Satisfied() ? 0 : 4, others.Satisfied() ? "the host is done" : "the host's player did not move");
+        {
+            nHeldNews = 0;
+            return;
+        }
         others.Sample(*pOthers);
         if (others.nFramesSeen == 0)
             return;
@@ -706,16 +862,6 @@ constexpr const char* kCartWatchFile = "JoinerWatching.txt";
 constexpr const char* kCartRestFile = "HostRest.txt";
 constexpr const char* kCartCopyFile = "JoinerCopy.txt";
 constexpr int kCartScanForward = 0x11, kCartScanBack = 0x1F, kCartScanLeft = 0x1E, kCartScanRight = 0x20;
-
-// The value of a "--name=value" argument, empty when absent.
-std::string ArgumentValue(const char* szFlag)
-{
-    const size_t nFlag = std::strlen(szFlag);
-    for (const std::string& arg : ::testing::internal::GetArgvs())
-        if (arg.compare(0, nFlag, szFlag) == 0)
-            return arg.substr(nFlag);
-    return std::string();
-}
 
 // The camp's one movable object.
 CGameComponent_MovableObject* CampCart()
@@ -825,33 +971,6 @@ struct SCartCopy
                instance.Near(at, kCartNear, kCartNearTurn);
     }
 };
-
-// Writes the text as the file in one step: a reader sees the whole of it or nothing.
-bool WriteWholeFile(const fs::path& path, const std::string& text)
-{
-    const fs::path part = path.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            return false;
-    }
-    std::error_code error;
-    fs::rename(part, path, error);
-    return !error;
-}
-
-// The "name values..." lines of a file written by WriteWholeFile.
-std::map<std::string, std::string> ReadNamedLines(const fs::path& path)
-{
-    std::map<std::string, std::string> lines;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (const size_t nSpace = line.find(' '); nSpace != std::string::npos)
-            lines[line.substr(0, nSpace)] = line.substr(nSpace + 1);
-    return lines;
-}
 
 // The movement keys (forward, back, left, right) that send the host's player, pushing, closest to the way.
 struct SCartKeys
@@ -1194,6 +1313,269 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameWatchesTheCart)
     };
     m_run->Play();
     report(CampCart(), 6, "the game ended by itself");
+}
+
+// The showcase's physic props on a joining game. The host plays the showcase alone until its cart (a physic
+// prop) has come to rest and an explosion at it (sent as another peer sends one) has broken it; then the second
+// game joins and loads the showcase too. The host's state of each prop reaches it as its player enters the
+// session: its copy of the cart is broken (life 0, the broken model shown in place of the intact one) and the
+// obstacle, which a level's start loads hidden and inactive until its owner's state stands it up, stands and
+// blocks paths; both stand where the host's stand. The joining game saves its frame before the cart
+// ("DirectJoinShowcase.png", beside the test binary) and writes what it held into a folder the host names.
+constexpr const char* kShowcaseFlag = "--rookfield_direct_showcase=";
+constexpr const char* kShowcaseFolderFlag = "--rookfield_direct_showcase_folder=";
+constexpr const char* kShowcaseLevel = "Raids/Showcase/Showcase/save.xml";
+constexpr const char* kShowcaseHeldFile = "JoinerProps.txt";
+constexpr int32_t kShowcaseCartSlot = 4008, kShowcaseObstacleSlot = 4010; // the props' slots of the level's world
+constexpr float kShowcaseCartSpot[3] = {940.0f, 35.0f, -600.0f};
+constexpr float kShowcaseStandOff = 450.0f;   // the players stand this far before the cart (the blast reaches 300)
+constexpr int32_t kShowcaseRestFrames = 60;   // host frames in play before the explosion (the cart has come to rest)
+constexpr int32_t kShowcaseBreakFrames = 60;  // host frames the explosion may take to break the cart
+constexpr int32_t kShowcaseHeldFrames = 10;   // joiner frames in a row its props stand as the host's before it ends
+constexpr int32_t kShowcaseViewFrames = 15;   // joiner frames before the cart before its frame is saved
+constexpr int32_t kShowcaseNewsFrames = 900;  // joiner frames with news from the host before it gives up
+constexpr float kShowcaseSamePlace = 1.0f;    // units between a prop and the host's copy of it
+
+CInstance_Game* ShowcaseObject(int32_t nSlot)
+{
+    CKelvarWorld* pWorld = g_pKelvarWorld;
+    CKelvarInstance* pInstance = pWorld ? pWorld->GetInstance(nSlot) : nullptr;
+    return pInstance ? GetGamePartOf(pInstance) : nullptr;
+}
+
+// What a game holds of the showcase's two props.
+struct SShowcaseProps
+{
+    bool bCart = false, bBroken = false, bBrokenShown = false, bIntactHidden = false;
+    float fLife = -1.0f;
+    SVec3 vCart;
+    bool bObstacle = false, bObstacleShown = false, bObstacleActive = false;
+    SVec3 vObstacle;
+
+    static SShowcaseProps Look()
+    {
+        SShowcaseProps out;
+        if (const auto* pCart = dynamic_cast<const CPhysicInstance*>(ShowcaseObject(kShowcaseCartSlot)))
+        {
+            out.bCart = true;
+            out.bBroken = pCart->IsBroken();
+            out.fLife = pCart->GetLife();
+            const CMorvaInstance* pBroken = pCart->GetBrokenModel();
+            const CMorvaInstance* pIntact = pCart->GetEngineInstance();
+            out.bBrokenShown = pBroken && (pBroken->m_nFlags & CInstance_Game::kHiddenFlag) == 0;
+            out.bIntactHidden = pIntact && (pIntact->m_nFlags & CInstance_Game::kHiddenFlag) != 0;
+            out.vCart = pCart->m_vPosition;
+        }
+        if (const auto* pObstacle = dynamic_cast<const CObstacle*>(ShowcaseObject(kShowcaseObstacleSlot)))
+        {
+            const CMorvaInstance* pModel = pObstacle->GetEngineInstance();
+            out.bObstacle = true;
+            out.bObstacleShown = pModel && (pModel->m_nFlags & CInstance_Game::kHiddenFlag) == 0;
+            out.bObstacleActive = pObstacle->IsActive();
+            out.vObstacle = pObstacle->m_vPosition;
+        }
+        return out;
+    }
+    // The cart broken and the obstacle standing, as the host holds them after the explosion.
+    bool AsTheHostHoldsThem() const
+    {
+        return bBroken && fLife <= 0.0f && bBrokenShown && bIntactHidden && bObstacleShown && bObstacleActive;
+    }
+    std::string Text() const
+    {
+        char s[256];
+        std::snprintf(s, sizeof(s), "%d %d %d %d %.9g %.9g %.9g %.9g %d %d %d %.9g %.9g %.9g", int(bCart), int(bBroken),
+                      int(bBrokenShown), int(bIntactHidden), double(fLife), double(vCart.x), double(vCart.y),
+                      double(vCart.z), int(bObstacle), int(bObstacleShown), int(bObstacleActive), double(vObstacle.x),
+                      double(vObstacle.y), double(vObstacle.z));
+        return s;
+    }
+    bool Parse(const std::string& text)
+    {
+        std::istringstream in(text);
+        int a[7];
+        in >> a[0] >> a[1] >> a[2] >> a[3] >> fLife >> vCart.x >> vCart.y >> vCart.z >> a[4] >> a[5] >> a[6] >>
+            vObstacle.x >> vObstacle.y >> vObstacle.z;
+        bCart = a[0], bBroken = a[1], bBrokenShown = a[2], bIntactHidden = a[3];
+        bObstacle = a[4], bObstacleShown = a[5], bObstacleActive = a[6];
+        return bool(in);
+    }
+};
+
+// The player before the cart, facing it.
+void FaceTheCart(CPersonnage& player)
+{
+    player.TeleportTo(SVec3(kShowcaseCartSpot[0] - kShowcaseStandOff, 0.0f, kShowcaseCartSpot[2]));
+    const float aToCart[3] = {1.0f, 0.0f, 0.0f};
+    player.SetDirection(aToCart);
+}
+
+TEST_F(DirectJoinMeetRun, TheHostsBrokenCartAndStandingObstacleReachAGameThatJoinsLater)
+{
+    // The host draws nothing anybody looks at; the joining game saves the picture.
+    m_run.emplace(std::getenv("ROOKFIELD_TEST_DATA"), kWidth, kHeight, "memory");
+    ASSERT_TRUE(m_run->IsReady());
+    SGameStartup& startup = m_run->Startup();
+    startup.args = {"-device", "memory", "+direct_start", "+level", kShowcaseLevel};
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const std::string sProgram = std::string(sFolder) + "test_app";
+    const fs::path exchange = m_run->Root() / "ShowcaseExchange";
+    fs::create_directories(exchange);
+    const std::string sHost = std::string(kShowcaseFlag) + OwnLoopbackAddress();
+    const std::string sExchange = std::string(kShowcaseFolderFlag) + exchange.string();
+    std::atomic<int> nJoinerExit{-2};
+    std::optional<std::thread> joiner;
+    int32_t nFramesInPlay = 0, nExplodedAt = -1, nBrokenAt = -1;
+    SShowcaseProps atRest, broken, atEnd;
+    const auto start = std::chrono::steady_clock::now();
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        CloseTutorialPage();
+        if (std::chrono::steady_clock::now() - start > kHungGame || nJoinerExit != -2)
+        {
+            atEnd = SShowcaseProps::Look();
+            game.RequestQuit();
+        }
+        if (!InPlay(game))
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        if (!pOwn || nBrokenAt >= 0)
+            return;
+        ++nFramesInPlay;
+        if (nFramesInPlay == kShowcaseRestFrames)
+        {
+            // Out of the blast's reach, then the explosion at the cart, as another peer would send it.
+            atRest = SShowcaseProps::Look();
+            FaceTheCart(*pOwn);
+            PersoRecords::SExplosion explosion;
+            explosion.point.af[0] = atRest.vCart.x;
+            explosion.point.af[1] = atRest.vCart.y;
+            explosion.point.af[2] = atRest.vCart.z;
+            const NetworkRecord::COutgoing out(explosion);
+            if (atRest.bCart && pOwn->GetVisibleInterface() &&
+                CNetworkInstance::SendEvent(pOwn->GetVisibleInterface()->GetNetworkInstanceId(),
+                                            PersoRecords::SExplosion::kId, out.List()))
+                nExplodedAt = nFramesInPlay;
+        }
+        if (nExplodedAt < 0 && nFramesInPlay > kShowcaseRestFrames)
+            game.RequestQuit();
+        if (nExplodedAt >= 0 && SShowcaseProps::Look().bBroken)
+        {
+            // Broken: the second game starts now.
+            nBrokenAt = nFramesInPlay;
+            broken = SShowcaseProps::Look();
+            joiner.emplace([&] {
+                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameLooksAtTheShowcasesProps",
+                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
+                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
+            });
+        }
+        else if (nExplodedAt >= 0 && nFramesInPlay > nExplodedAt + kShowcaseBreakFrames)
+            game.RequestQuit();
+    };
+    const int nResult = m_run->Play();
+    if (joiner)
+        joiner->join();
+    const std::map<std::string, std::string> held = ReadNamedLines(exchange / kShowcaseHeldFile);
+    KeepLog("DirectJoinShowcaseHost.log");
+    m_run->Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(atRest.bCart && atRest.bObstacle) << "the showcase's props on the host";
+    EXPECT_FALSE(atRest.bBroken);
+    ASSERT_GE(nBrokenAt, 0) << "the explosion never broke the host's cart";
+    EXPECT_TRUE(broken.AsTheHostHoldsThem()) << broken.Text();
+    EXPECT_EQ(nJoinerExit, 0) << "the joining game's view of the props (see its output)";
+    SShowcaseProps first, last;
+    const auto parsed = [&](const char* szName, SShowcaseProps& props) {
+        const auto it = held.find(szName);
+        return it != held.end() && props.Parse(it->second);
+    };
+    ASSERT_TRUE(parsed("first", first) && parsed("last", last)) << "the joiner's props";
+    std::cout << "The host's props once broken: " << broken.Text() << "\nthe joiner's first in play: " << first.Text()
+              << "\nand last: " << last.Text() << "\n";
+    // The cart and the obstacle as the host holds them, where the host's stand.
+    EXPECT_TRUE(last.bBroken) << "the joiner's cart";
+    EXPECT_LE(last.fLife, 0.0f);
+    EXPECT_TRUE(last.bBrokenShown) << "the broken model in place of the cart";
+    EXPECT_TRUE(last.bIntactHidden);
+    EXPECT_TRUE(last.bObstacleShown) << "the host's state stands the joiner's obstacle up";
+    EXPECT_TRUE(last.bObstacleActive) << "and makes it block paths";
+    EXPECT_LE(Horizontal(last.vCart, broken.vCart), kShowcaseSamePlace) << "the cart stands where the host's stands";
+    EXPECT_LE(Horizontal(last.vObstacle, broken.vObstacle), kShowcaseSamePlace);
+    // The host's cart stays broken and its obstacle standing while another player enters.
+    EXPECT_TRUE(atEnd.AsTheHostHoldsThem()) << atEnd.Text();
+}
+
+// The joining game of the showcase run: run by the host's test. It plays until its props stand as the host's
+// (or it gave up), saves its frame before the cart, writes what it held and ends: 0 when they stood so.
+TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameLooksAtTheShowcasesProps)
+{
+    const std::string sHost = ArgumentValue(kShowcaseFlag);
+    const fs::path exchange = ArgumentValue(kShowcaseFolderFlag);
+    ASSERT_FALSE(sHost.empty() || exchange.empty()) << "run by the host's test";
+    SGameStartup& startup = m_run->Startup();
+    startup.args = {"-device", "gl", "+direct_join", sHost, "+level", kShowcaseLevel};
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const fs::path keep = fs::path(sFolder) / "DirectJoinShowcase.png"; // beside the test binary
+    int32_t nNews = 0, nHeld = 0, nFacedAt = -1, nFrames = 0;
+    float fLastHeard = -1.0f;
+    bool bFirst = false;
+    SShowcaseProps first;
+    const auto start = std::chrono::steady_clock::now();
+    const auto report = [&](int nCode, const char* szWhat) {
+        const SShowcaseProps last = SShowcaseProps::Look();
+        WriteWholeFile(exchange / kShowcaseHeldFile, "first " + first.Text() + "\nlast " + last.Text() + "\n");
+        std::fprintf(stderr, "joining game: %s after %d frames with news\n", szWhat, nNews);
+        std::fflush(stderr);
+        KeepLog("DirectJoinShowcaseJoiner.log");
+        if (fs::exists(m_run->Root() / "Bin" / "DirectJoinShowcase.png"))
+        {
+            std::error_code error;
+            fs::copy_file(m_run->Root() / "Bin" / "DirectJoinShowcase.png", keep, fs::copy_options::overwrite_existing,
+                          error);
+        }
+        EndJoiningGame("DirectJoinShowcaseJoiner.log", nCode);
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        CloseTutorialPage();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            report(5, "hung");
+        if (!InPlay(game))
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        if (!pOwn)
+            return;
+        ++nFrames;
+        if (!bFirst)
+        {
+            bFirst = true;
+            first = SShowcaseProps::Look();
+            FaceTheCart(*pOwn);
+        }
+        const float fHeard = LastHeardFromPeers();
+        if (fHeard != fLastHeard && ++nNews > kShowcaseNewsFrames)
+            report(3, "the props never stood as the host's");
+        fLastHeard = fHeard;
+        nHeld = SShowcaseProps::Look().AsTheHostHoldsThem() ? nHeld + 1 : 0;
+        if (nHeld == kShowcaseHeldFrames && nFacedAt < 0)
+        {
+            FaceTheCart(*pOwn);
+            nFacedAt = nFrames;
+        }
+        if (nFacedAt >= 0 && nFrames >= nFacedAt + kShowcaseViewFrames)
+        {
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                pDisplay->m_pSwapChain->SaveFramePng("DirectJoinShowcase.png");
+            report(SShowcaseProps::Look().AsTheHostHoldsThem() ? 0 : 4, "the props stand as the host's");
+        }
+    };
+    m_run->Play();
+    report(6, "the game ended by itself");
 }
 
 // A joining game of another "Network Version" is refused by the host: the host kicks it with the version

@@ -287,6 +287,44 @@ TEST_F(CampSaveTest, ANewCampLevelGoesIntoTheHostsSessionRecord)
     sessions.ResetTables();
 }
 
+// A host's session opens when its first player comes, after the camp's load, with no level: a player entering
+// it has the host broadcast the camp's level again, which the session's record takes whatever the camp's
+// progression; a record that has a level keeps it while the camp's steps stay within the level.
+TEST_F(CampSaveTest, ASessionOpenedWithNoLevelTakesTheCampsLevelWhenAPlayerEnters)
+{
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    const auto sessionLevel = [&] {
+        const Network::SSessionPlayer* pRecord = sessions.FindLocalPresentRecord();
+        return pRecord ? pRecord->info.params.nRaidLevel : -2;
+    };
+    sessions.ResetTables();
+    sessions.OpenHostSession(Network::SSessionParams{7, -1, -1, 0});
+    CGameEntity* pEntity = CreateActiveCamp();
+    ASSERT_NE(pEntity, nullptr);
+    CCampManager::Get()->Update(0.0f);
+    EXPECT_EQ(sessionLevel(), -1) << "the session opened with no level, and nobody entered";
+    CCampManager::Get()->RequestLevelBroadcast();
+    CCampManager::Get()->Update(0.0f);
+    EXPECT_EQ(sessionLevel(), 1) << "the camp at the start of level 1";
+    // One step into the level: the record keeps its level.
+    CampRecords::SLevelUpRequest request;
+    request.nLevelSeen = 1;
+    request.nProgressionSeen = 0;
+    request.nRequester = -1;
+    SendHere(pEntity->GetNetworkId(), CampRecords::SLevelUpRequest::kId, Bytes(request));
+    Step(2);
+    EXPECT_EQ(sessionLevel(), 1);
+    // A session opened now, with the camp one step into its level, takes the level as a player enters.
+    sessions.ResetTables();
+    sessions.OpenHostSession(Network::SSessionParams{7, -1, -1, 0});
+    EXPECT_EQ(sessionLevel(), -1);
+    CCampManager::Get()->RequestLevelBroadcast();
+    CCampManager::Get()->Update(0.0f);
+    EXPECT_EQ(sessionLevel(), 1) << "the camp one step into level 1";
+    EXPECT_EQ(sessions.FindLocalPresentRecord()->info.params.nQuestId, 7) << "only the level changes";
+    sessions.ResetTables();
+}
+
 // A peer that becomes the camp's dispatcher after the load takes the camp over once: when the previous
 // dispatcher never said that every saved object had arrived (event 332), it activates the entities that
 // waited; when it did, what waited stays for the entity layer to announce.
