@@ -38,6 +38,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "online/account/LevelKinds.h"
 #include "game/npc/character/GroupId.h"
+#include "net/session/NetworkSessions.h"
 #include <recastnavigation/DetourStatus.h>
 #include <cstring>
 #include <vector>
@@ -401,7 +402,11 @@ void CCampManager::Update(float fFrameTime)
     if (m_bLevelBroadcastDue && m_pCampEntity)
     {
         m_bLevelBroadcastDue = false;
-        m_pCampEntity->SendGameplayMessage(CGameEntity_CampManager::CGameComponent_Save::kMessageLoaded, nullptr, 0);
+        // Only a camp session's players take the camp's level (a raid's session plays its own level).
+        const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        const Network::SSessionPlayer* pLocal = sessions.FindLocalPresentRecord();
+        if (pLocal && pLocal->info.params.nQuestId == Network::CNetworkSessions::GetCampQuestId())
+            m_pCampEntity->SendGameplayMessage(CGameEntity_CampManager::CGameComponent_Save::kMessageLoaded, nullptr, 0);
     }
     UpdateSpitDrops(fFrameTime);
     if (CCraftMultiChestManager* pMultiChest = CCraftMultiChestManager::Get())

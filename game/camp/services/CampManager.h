@@ -69,8 +69,9 @@ public:
 
     // One step of the camp (main thread, from the game update).
     void Update(float fFrameTime);
-    // A player entered the session: at the camp's next step the host broadcasts the camp's level again
-    // (message 128), so the newcomer holds it and a session opened after the camp's load carries it.
+    // A player entered the session: at the camp's next step the host of a camp session broadcasts the camp's
+    // level again (message 128), so the newcomer holds it and a session opened after the camp's load carries
+    // it.
     void RequestLevelBroadcast() { m_bLevelBroadcastDue = true; }
 
     // A building of the camp as placed in the level: its entity type, whether its definition marks it

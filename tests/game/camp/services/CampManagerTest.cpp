@@ -298,9 +298,17 @@ TEST_F(CampSaveTest, ASessionOpenedWithNoLevelTakesTheCampsLevelWhenAPlayerEnter
         return pRecord ? pRecord->info.params.nRaidLevel : -2;
     };
     sessions.ResetTables();
-    sessions.OpenHostSession(Network::SSessionParams{7, -1, -1, 0});
     CGameEntity* pEntity = CreateActiveCamp();
     ASSERT_NE(pEntity, nullptr);
+    const int32_t nCampQuest = Network::CNetworkSessions::GetCampQuestId();
+    Network::CNetworkSessions::SetCampQuestId(7);
+    // A raid's session (another quest) plays its own level: the camp's is not put in it.
+    sessions.OpenHostSession(Network::SSessionParams{8, -1, -1, 0});
+    CCampManager::Get()->RequestLevelBroadcast();
+    CCampManager::Get()->Update(0.0f);
+    EXPECT_EQ(sessionLevel(), -1) << "a raid's session";
+    sessions.ResetTables();
+    sessions.OpenHostSession(Network::SSessionParams{7, -1, -1, 0});
     CCampManager::Get()->Update(0.0f);
     EXPECT_EQ(sessionLevel(), -1) << "the session opened with no level, and nobody entered";
     CCampManager::Get()->RequestLevelBroadcast();
@@ -323,6 +331,7 @@ TEST_F(CampSaveTest, ASessionOpenedWithNoLevelTakesTheCampsLevelWhenAPlayerEnter
     EXPECT_EQ(sessionLevel(), 1) << "the camp one step into level 1";
     EXPECT_EQ(sessions.FindLocalPresentRecord()->info.params.nQuestId, 7) << "only the level changes";
     sessions.ResetTables();
+    Network::CNetworkSessions::SetCampQuestId(nCampQuest);
 }
 
 // A peer that becomes the camp's dispatcher after the load takes the camp over once: when the previous
