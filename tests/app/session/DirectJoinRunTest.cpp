@@ -19,8 +19,10 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/services/CampEntity.h"
 #include "game/camp/services/CampManager.h"
 #include "game/data/characters/GameLevels.h"
+#include "game/data/database/TextTable.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/NetworkMatComponent.h"
 #include "game/entities/entity/NetworkPosComponent.h"
@@ -51,6 +53,7 @@
 #include "ui/camp/character/LevelUpRequests.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/MenuError.h"
+#include "ui/hud/HudNotifications.h"
 #include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
@@ -270,8 +273,9 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
 // process at once, as a killed game does, and the host drops its player: the character leaves the game
 // session and the entity table while the host's own player plays on. Before the signal the host's player says
 // the chat wheel's first phrase to everyone and the host raises its camp a level, as its camp level screen
-// asks (a step at a time): the joiner shows the phrase in a bubble over the host's player and takes the new
-// level from the camp's broadcast and from the host's record of the session tables. It writes what it held
+// asks (a step at a time): the joiner shows the phrase in a bubble over the host's player, its HUD's feed says
+// the camp reached a new level, and it takes the new level from the camp's broadcast and from the host's
+// record of the session tables (which carried the camp's level already as the joiner came in). It writes what it held
 // into a file of a folder the host names, for the host's checks.
 namespace directmeet
 {
@@ -739,6 +743,7 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     EXPECT_EQ(nProfileLast, nCampAfter) << "the joiner's level from the camp's broadcast";
     EXPECT_EQ(nSessionLast, nCampAfter) << "the joiner's copy of the host's session record";
     EXPECT_EQ(nSessionFirst, nCampBefore) << "the host's session carried the camp's level as the joiner came in";
+    EXPECT_EQ(heldLine("notice"), "yes") << "the joiner's HUD feed shows the camp's new level";
 }
 
 // The joining game: run by the host's test. It reports through its exit code, ending at once (no goodbye
@@ -757,12 +762,23 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
     int32_t nFramesInPlay = 0, nWalked = 0, nHeldNews = -1;
     float fLastHeard = -1.0f;
     // The bubble over the host's player; the profile level and the host's session record's level, first in
-    // play and now.
+    // play and now; whether the HUD's feed showed the camp's new level.
     std::string sBubble;
     int32_t anProfile[2] = {-1, -1}, anSession[2] = {-1, -1};
+    bool bNotice = false;
     const auto sampleHeld = [&] {
         if (CPersonnage* pOthers = OthersPlayer(0); pOthers && sBubble.empty() && pOthers->GetChatBubble()[0])
             sBubble = pOthers->GetChatBubble();
+        const CHUDNotifications* pFeed = CHUDNotifications::Get();
+        const GlyphCode* pWanted = CTextTable::GetText(CGameEntity_CampManager::CGameComponent_Save::kLevelGainedTextId);
+        for (int32_t i = 0; pFeed && pWanted && !bNotice && i < CHUDNotifications::kRecordCount; ++i)
+        {
+            const CHUDNotifications::SNotification& record = pFeed->GetRecord(i);
+            int32_t n = 0;
+            while (pWanted[n] && record.m_szText[n] == pWanted[n] && n + 1 < CHUDNotifications::kTextCapacity)
+                ++n;
+            bNotice = record.m_bActive && !pWanted[n] && !record.m_szText[n];
+        }
         const Network::SSessionPlayer* pHost = Network::CNetworkSessions::Get().FindPresentRecord(0);
         anProfile[1] = GetGameLevels().m_nProfileLevel;
         anSession[1] = pHost ? pHost->info.params.nRaidLevel : -1;
@@ -770,14 +786,14 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
             anProfile[0] = anProfile[1], anSession[0] = anSession[1];
     };
     const auto heldAll = [&] {
-        return !sBubble.empty() && anSession[1] != anSession[0] && anProfile[1] == anSession[1];
+        return !sBubble.empty() && bNotice && anSession[1] != anSession[0] && anProfile[1] == anSession[1];
     };
     const auto start = std::chrono::steady_clock::now();
     const auto report = [&](int nCode, const char* szWhat) {
         WriteWholeFile(exchange / kMeetHeldFile, "bubble " + sBubble + "\nprofile " + std::to_string(anProfile[0]) +
                                                      " " + std::to_string(anProfile[1]) + "\nsession " +
                                                      std::to_string(anSession[0]) + " " + std::to_string(anSession[1]) +
-                                                     "\n");
+                                                     "\nnotice " + (bNotice ? "yes" : "no") + "\n");
         float aShown[3] = {0.0f, 0.0f, 0.0f};
         if (CPersonnage* pOthers = OthersPlayer(0))
             pOthers->SendDrawMessage(e_DrawPosDisplayed, aShown, sizeof(aShown));
