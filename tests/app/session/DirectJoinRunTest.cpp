@@ -1448,7 +1448,7 @@ TEST_F(DirectJoinMeetRun, TheHostsBrokenCartAndStandingObstacleReachAGameThatJoi
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&m_clock);
-        CloseTutorialPage();
+        CloseTutorial();
         if (std::chrono::steady_clock::now() - start > kHungGame || nJoinerExit != -2)
         {
             atEnd = SShowcaseProps::Look();
@@ -1558,7 +1558,7 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameLooksAtTheShowcasesProps)
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&m_clock);
-        CloseTutorialPage();
+        CloseTutorial();
         if (std::chrono::steady_clock::now() - start > kHungGame)
             report(5, "hung");
         if (!InPlay(game))
