@@ -1,5 +1,6 @@
 #include "game/npc/behaviours/AlertFlee.h"
 
+#include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/entities/entity/ComponentKinds.h"
@@ -65,6 +66,17 @@ int32_t FleeSide(const float* pNpc3, const float* pThreat3, const float* pPoint3
     if (q > kFleeAway)
         return 0;
     return q > -kFleeAway ? 1 : 2;
+}
+
+void FleeStraightAway(const float* pNpc3, const float* pThreat3, float fDistance, float* pOut3)
+{
+    float a[3];
+    FlatUnit(pThreat3, pNpc3, a);
+    if (a[0] == 0.0f && a[2] == 0.0f)
+        a[0] = 1.0f;
+    pOut3[0] = pNpc3[0] + a[0] * fDistance;
+    pOut3[1] = pNpc3[1];
+    pOut3[2] = pNpc3[2] + a[2] * fDistance;
 }
 
 // ---- alert
@@ -253,17 +265,26 @@ public:
 
 private:
     // The flee point: a random candidate of the ring around the NPC leading away from the threat, else one
-    // sideways, else one towards it; none at all leaves the point as it was.
-    void ChoosePoint(CGameEntity_Character&, const CGameComponent_AggroInterface* pAggro, const float* p)
+    // sideways, else one towards it. With none at all (no navigation mesh, or a level smaller than the ring)
+    // the point kept would be the one of an earlier flight, or the world's origin, which may lie at or behind
+    // the threat: the NPC runs straight away from the threat instead.
+    void ChoosePoint(CGameEntity_Character& npc, const CGameComponent_AggroInterface* pAggro, const float* p)
     {
         float aThreat[3] = {p[0] + 10.0f, p[1], p[2]};
         if (pAggro)
             pAggro->GetTargetPosition(aThreat);
         CNavMeshManager* pNavigation = GetLevelNavigation();
-        if (!pNavigation || !pNavigation->GetQuery())
-            return;
         static float s_afCandidates[kMaxCandidates * 3]; // main thread
-        const int32_t n = GatherRingNavPoints(*pNavigation->GetQuery(), p, kFleeRing, nullptr, 0, s_afCandidates, kMaxCandidates);
+        const int32_t n = pNavigation && pNavigation->GetQuery()
+                              ? GatherRingNavPoints(*pNavigation->GetQuery(), p, kFleeRing, nullptr, 0, s_afCandidates,
+                                                    kMaxCandidates)
+                              : 0;
+        if (n <= 0)
+        {
+            FleeStraightAway(p, aThreat, kStraightAwayDistance, m_aPoint);
+            LogPrintf("Npc %d flees straight away from its threat: no navigation point to run to\n", npc.GetNetworkId());
+            return;
+        }
         int32_t anBySide[3][kMaxCandidates];
         int32_t anCounts[3] = {0, 0, 0};
         for (int32_t i = 0; i < n; ++i)

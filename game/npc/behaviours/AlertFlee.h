@@ -4,7 +4,7 @@
 // animations (front, left, right, back, each with optional root motion), then hands over to the attack
 // chooser. CGameComponent_Flee ("Behavior_Flee", kind 3, chosen like an attack): the NPC runs to navigation
 // points that lie away from its target, a new one each time it comes within 20 units of the last, until it
-// has no target any more. Main thread only.
+// has no target any more; where the navigation mesh offers no point, straight away from the target. Main thread only.
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
@@ -57,6 +57,9 @@ private:
 
 // Which way a candidate point lies from the NPC seen from the threat: 0 away, 1 sideways, 2 towards.
 int32_t FleeSide(const float* pNpc3, const float* pThreat3, const float* pPoint3);
+// The point fDistance units from the NPC straight away from the threat, on the NPC's height (along the NPC's
+// own x axis when the threat stands on it).
+void FleeStraightAway(const float* pNpc3, const float* pThreat3, float fDistance, float* pOut3);
 
 class CGameComponent_Flee : public CGameComponent, public CNpcComponentRecord
 {
@@ -64,6 +67,9 @@ public:
     static constexpr float kArrival = 20.0f;       // units: a new point is chosen within this of the last
     static constexpr int32_t kFleeRing = 1;
     static constexpr int32_t kMaxCandidates = 256;
+    // With no point of the navigation ring to run to (a level smaller than the ring), the NPC runs this far
+    // straight away from its threat.
+    static constexpr float kStraightAwayDistance = 600.0f;
     static constexpr const char* kDebugName = "FLEE";
     class CGameplayClass;
     explicit CGameComponent_Flee(SNpcParams params);

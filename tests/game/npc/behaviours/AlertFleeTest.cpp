@@ -1,6 +1,6 @@
 // The alert and the flight: the alert's side from the threat's direction (45 degrees is a side), the alert
 // taking over the first attack choice after a spawn only, the sides of flee points seen from the threat,
-// and a fleeing NPC that lost its target going idle at once.
+// a fleeing NPC that lost its target going idle at once, and one with no navigation point running straight away.
 #include "game/npc/behaviours/AlertFlee.h"
 
 #include "game/npc/attacks/AttackChoice.h"
@@ -117,4 +117,27 @@ TEST(AlertFlee, TheAlertTakesOverTheFirstChoiceOnlyAndAFleeWithoutTargetGoesIdle
     pAggro->nTarget = -1;
     pFlee->GetGameplay()->Update();
     EXPECT_EQ(npc.GetBrain()->GetActiveBehaviour(), nIdle);
+}
+
+// Without a point of the navigation ring to run to (no navigation mesh here, as in a level smaller than the
+// ring), the flight runs straight away from its threat, not to a point kept from before (the world's origin,
+// which here lies between the NPC and its threat).
+TEST(AlertFlee, AFleeWithNoNavigationPointRunsStraightAwayFromItsThreat)
+{
+    CGameEntity_Character npc;
+    npc.SetSimulatedHere(true);
+    npc.AddComponent(new CAlertTestAggro); // the threat at (300, 0, 0)
+    auto* pFlee = new CGameComponent_Flee({});
+    npc.AddComponent(pFlee);
+    const float aAt[3] = {-200.0f, 0.0f, 50.0f};
+    npc.SetPosition(aAt, true);
+    pFlee->GetGameplay()->Reset();
+    pFlee->GetGameplay()->Enter();
+    pFlee->GetGameplay()->Update();
+    float aPoint[3];
+    pFlee->GetFleePoint(aPoint);
+    const float aThreat[3] = {300.0f, 0.0f, 0.0f};
+    EXPECT_EQ(FleeSide(aAt, aThreat, aPoint), 0) << "away: " << aPoint[0] << ", " << aPoint[2];
+    EXPECT_NEAR(std::hypot(aPoint[0] - aAt[0], aPoint[2] - aAt[2]), CGameComponent_Flee::kStraightAwayDistance, 1.0f);
+    EXPECT_GT(std::hypot(aPoint[0] - aThreat[0], aPoint[2] - aThreat[2]), std::hypot(aAt[0] - aThreat[0], aAt[2] - aThreat[2]));
 }
