@@ -290,9 +290,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 10) << "the walker, the camp's talker, the armoured walker, the gunner, "
+        ASSERT_EQ(npcs.GetDescriptionCount(), 12) << "the walker, the camp's talker, the armoured walker, the gunner, "
                                                      "the crow's bird, the spitter, the transform's animal, the swimmer, "
-                                                     "the bomber and the brute";
+                                                     "the bomber, the brute, and the bunker's escort and watcher";
         // The camp's attack sends a wave the descriptions define at every building, the workshop named too.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
@@ -321,9 +321,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 10) << "the walker, the camp's talker, the armoured walker, the gunner, "
+        ASSERT_EQ(npcs.GetDescriptionCount(), 12) << "the walker, the camp's talker, the armoured walker, the gunner, "
                                                      "the crow's bird, the spitter, the transform's animal, the swimmer, "
-                                                     "the bomber and the brute";
+                                                     "the bomber, the brute, and the bunker's escort and watcher";
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 9)
             << "the raid's two walkers, the camp group's, three for the camp's roaming wave and three for a group "
                "or a wave";

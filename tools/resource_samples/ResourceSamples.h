@@ -284,7 +284,10 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_SKILL_CAMP_WALLS_STEP_1", "Stronger camp walls"},
                                                      {"TXT_SKILL_CAMP_WALLS_STEP_1_2", "The fence holds longer"},
                                                      {"TXT_SKILL_LOCKPICKING_STEP_1", "Open simple locks"},
-                                                     {"TXT_SKILL_LOCKPICKING_STEP_1_2", "Locked chests can be picked"}};
+                                                     {"TXT_SKILL_LOCKPICKING_STEP_1_2", "Locked chests can be picked"},
+                                                     // The bunker's NPCs (after the others: their ids move none).
+                                                     {"TXT_NPC_ESCORT", "Escort"},
+                                                     {"TXT_NPC_WATCHER", "Watcher"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

@@ -10,6 +10,7 @@
 #include "tools/sample_data/KitItemLooks.h"
 #include "tools/sample_data/SampleInteractions.h"
 #include "tools/sample_data/ShowcaseLevel.h"
+#include "tools/sample_data/showcase/BunkerNpcs.h"
 #include "tools/sample_data/showcase/ShowcaseTrigger.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
@@ -786,6 +787,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Critic_Infos", A{{"bone", "SK_Head"}, {"bone_NoCritic", "SK_Spine"}, {"redDotPercentCylinder", "50"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}});
     npcs.push_back(brute);
+    AddBunkerNpcs(npcs);
     // Every kind is named by "TXT_" and its name (texts of the common bank), the talker by its own text.
     for (SNpcDescriptionData& npc : npcs)
         if (npc.sTextName.empty())
@@ -1702,11 +1704,14 @@ bool Write(const std::string& sFolder, const SOptions& options)
         bOk = Fail("level map", sShowcaseMap);
     if (!WriteLevelBuilds(root, showcaseLevel, kShowcaseLevel, kShowcaseWorld, kShowcaseNavigation))
         bOk = false;
-    // The bunker: the showcase's block under the earth, a raid of its own (ShowcaseTrigger.h).
+    // The bunker: the showcase's block under the earth, a raid of its own (ShowcaseTrigger.h) that places the
+    // escort and the watcher (BunkerNpcs.h).
     const fs::path bunkerRaid = root / kBunkerRaidFolder;
     if (!MakeFolder(bunkerRaid))
         bOk = Fail("raid folder", bunkerRaid.string());
-    if (!WriteSampleRaid(bunkerRaid, kBunkerRaidId, SunnyRaidContent("10:00")))
+    SRaidContentData bunkerContent = SunnyRaidContent("10:00");
+    AddBunkerNpcSpawns(bunkerContent);
+    if (!WriteSampleRaid(bunkerRaid, kBunkerRaidId, bunkerContent))
         bOk = false;
     CHeatMaps bunkerHeat(showcaseLevel.nGridSide);
     for (int32_t nRow = 0; nRow < showcaseLevel.nGridSide; ++nRow)
