@@ -67,21 +67,24 @@ public:
         OpenMessage(nId, pPayload, nLength, kDebugName); // answers the debug name only
     }
 
+    // As the melee attack: without a perception only the block is written; a target lost hands over to the
+    // idle behaviour in every state (an explosion under way stops unexploded), or, without an idle, leaves
+    // the state as it is.
     void Update() override
     {
         auto* pCharacter = Npc();
         const CGameComponent_AggroInterface* pAggro = Aggro();
         if (!pCharacter)
             return;
-        if (m_nState != e_ExplodeExploding && m_nState != e_ExplodeDone)
+        if (pAggro && pAggro->GetTargetId() < 0 && SwitchNpcBehaviour(*pCharacter, e_ComponentKind_Idle))
+            return;
+        if (pAggro && pAggro->GetTargetId() >= 0)
         {
-            if ((!pAggro || pAggro->GetTargetId() < 0) && SwitchNpcBehaviour(*pCharacter, e_ComponentKind_Idle))
-                return;
-            if (pAggro && pAggro->GetTargetId() >= 0 && !Approach(*pCharacter, *pAggro))
+            if (m_nState == e_ExplodeExploding)
+                Explode(*pCharacter);
+            else if (m_nState != e_ExplodeDone && !Approach(*pCharacter, *pAggro))
                 return;
         }
-        else if (m_nState == e_ExplodeExploding)
-            Explode(*pCharacter);
         m_Block.nState = m_nState;
     }
 

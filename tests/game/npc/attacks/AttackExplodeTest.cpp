@@ -1,6 +1,6 @@
 // The exploding attack: within reach of its target the NPC plays its animation and then hits itself with
-// kind 15 as its own attacker, which kills it; a camp building as the target hands over to the obstacle
-// attack instead.
+// kind 15 as its own attacker, which kills it, even when the target runs away, but not once the target is
+// lost; a camp building as the target hands over to the obstacle attack instead.
 #include "game/npc/attacks/AttackExplode.h"
 
 #include "game/entities/entity/LifeComponent.h"
@@ -98,4 +98,23 @@ TEST_F(AttackExplodeTest, ACampBuildingTargetGoesToTheObstacleAttack)
     m_pExplode->GetGameplay()->Update();
     EXPECT_EQ(m_pNpc->GetBrain()->GetActiveBehaviour(), nObstacle);
     EXPECT_NE(m_pExplode->GetState(), CGameComponent_Attack_Explode::e_ExplodeExploding);
+}
+
+TEST_F(AttackExplodeTest, ATargetLostBeforeTheBlastSendsTheNpcIdleUnexploded)
+{
+    Active(3703, 0, 0);
+    auto* pIdle = new CTestComponent(1, 0);
+    const int32_t nIdle = m_pNpc->AddComponent(pIdle);
+    m_pAggro->nTarget = 3703;
+    m_pAggro->aAt[0] = 50.0f;
+    m_pNpc->SendGameplayMessage(e_MsgBrainSwitch, &m_nExplode, 4);
+    m_pExplode->GetGameplay()->Update();
+    ASSERT_EQ(m_pExplode->GetState(), CGameComponent_Attack_Explode::e_ExplodeExploding);
+    m_pAggro->nTarget = -1; // forgotten before the animation's end
+    m_pExplode->GetGameplay()->Update();
+    EXPECT_EQ(m_pNpc->GetBrain()->GetActiveBehaviour(), nIdle);
+    EXPECT_NE(m_pExplode->GetState(), CGameComponent_Attack_Explode::e_ExplodeDone);
+    Step(3);
+    EXPECT_FALSE(m_pNpc->IsDead());
+    EXPECT_GT(m_pNpc->GetLife(), 0.0f) << "no self-hit";
 }
