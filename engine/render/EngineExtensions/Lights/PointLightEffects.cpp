@@ -1,6 +1,10 @@
 // Ambient, negative-ambient, diffuse and specular point lights: flat passes, then the light.
 //
 // The flat passes choose no preset (the draw loop's defaults: nothing written), as the effects always did.
+// The light passes add their light into their target: the draw loop's defaults write no colour, so a light
+// pass drawn with them would change no pixel. Each draws the volume's far faces once, without a depth test;
+// the light falls to nothing at its range from the surface's own position (the inverse view-projection),
+// so surfaces seen through the volume but lying before or beyond it take none of it.
 #include <cstring>
 
 #include "engine/render/device/DeviceStateTables.h"
@@ -34,6 +38,14 @@ CVertexShaderSlot s_vsAmbient{EShaderFile::ePointLightAmbient, "PointLightAmbien
 CPixelShaderSlot s_psAmbientFlat{EShaderFile::ePointLightAmbient, "FlatShader"};
 CPixelShaderSlot s_psAmbient{EShaderFile::ePointLightAmbient, "PointLightAmbientShader"};
 
+// The light pass's states: its light added to the target's colour, the far faces drawn, no depth test.
+void AddLightStates()
+{
+    SetBlendState(GetBlendRow(e_BlendAddColour));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullCounterClockwise));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+}
+
 int Flat(const RenderRecord* pItem, CVertexShaderSlot& vs, CPixelShaderSlot& ps)
 {
     if (!BindShaderPair(vs, ps))
@@ -64,6 +76,7 @@ int AmbientLight(const RenderRecord* pItem, CVertexShaderSlot& vs, CPixelShaderS
     ScreenTexel(p[2]);
     InverseViewProjection(p + 3);
     SetPixelShaderConstants(0, p);
+    AddLightStates();
     return 1;
 }
 
@@ -110,7 +123,9 @@ int DrawPointLightDiffuse(SDrawCallbackContext* pContext)
     float(*p)[4] = GetEffectConstantBlock(7);
     PositionAndColour(pItem, p[0], p[1]);
     ScreenTexel(p[2]);
+    InverseViewProjection(p + 3);
     SetPixelShaderConstants(0, p);
+    AddLightStates();
     return 1;
 }
 
@@ -126,6 +141,8 @@ int DrawPointLightSpecular(SDrawCallbackContext* pContext)
     if (!BindShaderPair(s_vsSpecular, s_psSpecular))
         return 0;
     BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    // The surface's normal, which the highlight follows (not left to whatever the slot last held).
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer1), 1);
     if (LightsManager::HasInstance())
         ScreenEffect::BindTarget(LightsManager::GetInstance()->m_nLightTargetB, 0);
     UploadVolumeVertexBlock(pItem);
@@ -135,6 +152,7 @@ int DrawPointLightSpecular(SDrawCallbackContext* pContext)
     ScreenTexel(p[3]);
     InverseViewProjection(p + 4);
     SetPixelShaderConstants(0, p);
+    AddLightStates();
     return 1;
 }
 

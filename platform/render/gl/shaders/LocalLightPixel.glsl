@@ -2,8 +2,8 @@
 // covers the G-buffer (the depth in slot 0; the screen texel register gives the back buffer's size):
 //   AMBIENT   into light target A, without regard to the surface's facing: registers 0 (position, range),
 //             1 (weighted colour, intensity), 2 the screen texel register, 3-6 the inverse view-projection
-//   DIFFUSE   the facing light (the normal in slot 1): registers as the ambient light; without the inverse
-//             view-projection (rows of zeros) the light falls off by the volume alone
+//   DIFFUSE   the facing light (the normal in slot 1): registers as the ambient light
+// Without the inverse view-projection (rows of zeros) a light falls off by the volume alone, straight down.
 //   SPECULAR  into light target B: registers 0 the camera, 1 (position, range), 2 (weighted colour,
 //             intensity), 3 the screen texel register, 4-7 the inverse view-projection; the surface's
 //             normal in slot 1 when bound

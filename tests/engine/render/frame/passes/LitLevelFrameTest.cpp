@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -333,5 +334,53 @@ TEST_F(LitLevelFrameTest, PointLightStencilPassesMarkTheSurfacesInsideItsVolume)
     EXPECT_EQ(nInside & 1, 1) << nInside;
     EXPECT_EQ(nPast & 1, 0) << nPast;
     EXPECT_EQ(nFar & 1, 0) << nFar;
+}
+// The single-purpose point lights (kind 0 ambient, kind 1 diffuse, kind 2 specular) add their light where their
+// volume reaches. The ambient and diffuse lights: the floor under each, in the open away from the crate, is
+// brighter than the ambient light alone leaves it, and the floor beyond its range is not. The specular light
+// goes into light target B (the grey floor's material shows no highlight in the frame): there under it, none
+// beyond it. Drawn with the draw loop's own states they wrote no pixel and the floor stayed the same to the
+// value.
+TEST_F(LitLevelFrameTest, SinglePurposePointLightsLightTheFloorWithinTheirReach)
+{
+    const float aLight[3] = {4.0f, 1.5f, -4.0f};
+    const struct
+    {
+        const char* pName;
+        int32_t nKind;
+    } cases[] = {{"ambient", 0}, {"diffuse", 1}, {"specular", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        const int32_t nId = CLitLevelScene::AddLight(c.nKind, aLight, 4.0f);
+        const std::vector<uint32_t>& frame = Frame();
+        ASSERT_EQ(frame.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+        if (c.nKind == 2)
+        {
+            const int32_t nLightB = LightsManager::GetInstance()->m_nLightTargetB;
+            uint32_t nPitch = 0;
+            const auto* pTexels = static_cast<const uint8_t*>(BitmapLock(nLightB, 0, 0, &nPitch));
+            ASSERT_NE(pTexels, nullptr);
+            int nBrightest = 0; // red: the light is white
+            for (int y = 0; y < m_Scene.m_nHeight; ++y)
+                for (int x = 0; x < m_Scene.m_nWidth; ++x)
+                    nBrightest = std::max(nBrightest, int(pTexels[size_t(y) * nPitch + size_t(x) * 4]));
+            const std::array<int, 2> beyond = m_Scene.Project(-6.0f, 0.0f, 5.0f);
+            const int nBeyond = pTexels[size_t(beyond[1]) * nPitch + size_t(beyond[0]) * 4];
+            BitmapUnlock(nLightB, 0);
+            EXPECT_GT(nBrightest, 5) << "its highlight on the floor";
+            EXPECT_EQ(nBeyond, 0) << "none beyond its range";
+        }
+        else
+        {
+            const auto under = At(frame, 4.0f, 0.0f, -4.0f), beyond = At(frame, -6.0f, 0.0f, 5.0f);
+            EXPECT_NEAR(beyond[0], 24, 4) << "beyond its range: the ambient light alone, " << beyond[0];
+            EXPECT_GT(under[0], 2 * beyond[0]) << "under the light " << under[0] << ", beyond it " << beyond[0];
+            EXPECT_NEAR(under[0], under[2], 3) << "white light on the grey floor";
+        }
+        // Out for the next case.
+        if (auto* pLight = dynamic_cast<CMorvaBaseLight*>(ObjectListGet(nId)))
+            pLight->SetIntensity(0.0f);
+    }
 }
 } // namespace
