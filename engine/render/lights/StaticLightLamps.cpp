@@ -72,7 +72,7 @@ bool Create()
     for (SLamp& lamp : s_aLamps)
     {
         auto* p = new CMorvaBaseLight;
-        p->m_nKind = MorvaEngine::e_LightPointShadow; // drawn without a shadow map
+        p->m_nKind = MorvaEngine::e_LightDiffusePoint;
         if (ObjectListAdd(p, 0) < 0)
         {
             delete p;

@@ -1,8 +1,8 @@
 #pragma once
 // The static lights that light the frame. A skinned instance whose draw flags ask for lighting takes its best
 // static lights once a frame (its light record, from the ring of the level's light system); every distinct
-// static light that the records handed out in the frame name shines on the G-buffer as a point light of the
-// effect lights' kind (3, without a shadow map): at its place, in its colour, over its range, at intensity 1. The point lights are a small set of
+// static light that the records handed out in the frame name shines on the G-buffer as a diffuse point light
+// (kind 1): at its place, in its colour, over its range, at intensity 1. The point lights are a small set of
 // engine lights made with the level's light system (the object list owns them and deletes them at the level
 // close); a frame that names more static lights than the set holds lights the first ones found. A light
 // record that names no static light lights nothing. Main thread only.

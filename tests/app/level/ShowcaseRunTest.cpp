@@ -105,7 +105,9 @@ constexpr int32_t kShowcaseHandSettle = 60, kShowcaseHandOffSettle = 60, kShowca
 constexpr float kShowcaseLiftDrop[3] = {-500.0f, 150.0f, -600.0f};
 constexpr int32_t kShowcaseLiftFrames = 150;
 // The steps, in frames of play (30 a second).
-constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
+// The flamethrower is pressed once the level-start fade from black is over (about 2 s into play) and the lamp
+// has been looked at, with and without its light.
+constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 100, kShowcaseReleaseBy = 220;
 // After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
 constexpr int32_t kShowcaseAfterRelease = 90, kShowcaseGiveUpAt = 900;
 // The cart: it has come to rest 2 s into play; from then on until the explosion it must not move.
@@ -381,10 +383,13 @@ SShowcaseHum LookAtLampHum(const CSoundManager* m)
 }
 
 // The ground about the fire, in the lamp's reach (the fire asks for its static lights) and in view from where the
-// player stands before the fire; the frames compared: with the lamp, then with its lists switched off by event 71.
+// player stands before the fire; the frames compared, once the level-start fade is over and the view has settled
+// (before the flamethrower lights the fire): with the lamp, then with its lists switched off by event 71 (back on
+// after).
 constexpr float kShowcaseLampGround[3][3] = {{520.0f, 0.0f, -380.0f}, {520.0f, 0.0f, -620.0f}, {680.0f, 0.0f, -620.0f}};
 constexpr int32_t kShowcaseLampSlot = 4011;
-constexpr int32_t kShowcaseLampOnAt = kShowcaseEquipAt + 10, kShowcaseLampOffAt = kShowcaseEquipAt + 16;
+constexpr int32_t kShowcaseLampOnAt = kShowcasePressAt - 20, kShowcaseLampOffAt = kShowcasePressAt - 10;
+static_assert(kShowcaseLampOnAt > 70, "the fade from black lasts about 2 s of play");
 // The mean colour of the three ground spots (none seen: not seen).
 SFramePatch LampGround(const std::vector<uint32_t>& texels)
 {
@@ -900,11 +905,15 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_FLOAT_EQ(fishZoneSound.fMaxDistance, 700.0f);
     EXPECT_FLOAT_EQ(fishZoneSound.fAudible, 1200.0f);
     // The lamp lights the ground about the fire: yellow light (red and green, no blue) that goes with its lists.
-    // The lamp shines as a point light of the lighting pass while the fire's record names it. The ground in its
-    // reach against the swamp's dry patch beyond it, with and without the lamp, is logged: the frames are taken
-    // while the view still settles, so their light is not compared here.
+    // The lamp shines as a diffuse point light of the lighting pass while the fire's record names it; the swamp's
+    // dry patch, beyond its reach, keeps its light.
     std::printf("ShowcaseRun: ground by the fire with the lamp %s (dry patch %s), without %s (dry patch %s)\n",
                 rgb(lampOn).c_str(), rgb(refOn).c_str(), rgb(lampOff).c_str(), rgb(refOff).c_str());
+    ASSERT_TRUE(lampOn.bSeen && lampOff.bSeen && refOn.bSeen && refOff.bSeen) << "the lamp's ground in view";
+    EXPECT_NEAR(refOn.Luma(), refOff.Luma(), 6) << "the view settled: the dry patch the same in both frames";
+    EXPECT_GE(lampOn.r + lampOn.g, lampOff.r + lampOff.g + 12) << "the lamp's red and green on the ground";
+    EXPECT_GE(lampOn.r, lampOff.r);
+    EXPECT_NEAR(lampOn.b, lampOff.b, 4) << "its light is yellow: no blue";
     EXPECT_TRUE(bLampShone) << "the fire's light record names the lamp, which shines as a point light";
     EXPECT_FALSE(bLampShoneWhenOff) << "with its lists switched off no record names the lamp";
     EXPECT_TRUE(bLampSaved);

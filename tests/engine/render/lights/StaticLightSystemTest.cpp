@@ -398,7 +398,7 @@ TEST_F(StaticLightSystemTest, TheLightsOfTheFramesRecordsShineAsPointLights)
     StaticLightLamps::Update();
     const CMorvaBaseLight* pLamp = StaticLightLamps::FindLampOf(0);
     ASSERT_NE(pLamp, nullptr);
-    EXPECT_EQ(pLamp->GetKind(), MorvaEngine::e_LightPointShadow);
+    EXPECT_EQ(pLamp->GetKind(), MorvaEngine::e_LightDiffusePoint);
     EXPECT_EQ(pLamp->GetIntensity(), 1.0f);
     EXPECT_EQ(pLamp->GetRange(), 300.0f);
     float aColour[4], aPosition[4];
