@@ -225,6 +225,8 @@ void CMainGame::UpdateGame()
     GetGameEventRing().Tick(unpausedDt);
     ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Lights, 0); });
     UpdateWorldInstances();
+    // The visibility of the objects lit by their static lights, once built: a seen one takes its light record.
+    ForEachGameObject([](CInstance_Game& object) { object.UpdateVisibility(); });
     if (m_nUpdateMode != 1)
         ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(CKelvarInstance::e_UpdateSlot_Skeleton, CKelvarInstance::e_SkeletonPhase_Submit); });
     // 8: end of the instances' frame; the renderer asks the level's instances not drawn yet.

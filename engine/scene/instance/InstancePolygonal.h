@@ -314,6 +314,8 @@ public:
     void SetDrawFlags(uint32_t nFlags);
     uint32_t GetDrawFlags() const { return m_nDrawFlags; }
     static constexpr uint32_t kDrawFlagBits = 0x1u | 0x2u | 0x20u | 0x40u;
+    static constexpr uint32_t kDrawFlagsWantingLights = 0x1u | 0x40u; // a light record each frame
+    bool WantsLights() const { return (m_nDrawFlags & kDrawFlagsWantingLights) != 0; }
     static constexpr uint32_t kMsgDrawFlags = 60; // world event: argument 1 the draw flags
     // World event 60 sets the draw flags; other events are the base's (ignored).
     bool HandleMessage(const SWorldEvent* pEvent) override;

@@ -112,7 +112,6 @@ namespace
 {
 // Main thread: set and cleared by the renderer with the level's light system.
 CInstance_Polygonal::LightQuery s_pfnLightQuery = nullptr;
-constexpr uint32_t kDrawFlagsWantingLights = 0x40u | 0x1u;
 } // namespace
 
 void CInstance_Polygonal::SetLightQuery(LightQuery pfnQuery)
@@ -122,7 +121,7 @@ void CInstance_Polygonal::SetLightQuery(LightQuery pfnQuery)
 
 void CInstance_Polygonal::UpdateLightRecord()
 {
-    m_pLightRecord = (m_nDrawFlags & kDrawFlagsWantingLights) && s_pfnLightQuery ? s_pfnLightQuery(this) : nullptr;
+    m_pLightRecord = WantsLights() && s_pfnLightQuery ? s_pfnLightQuery(this) : nullptr;
 }
 
 void CInstance_Polygonal::SetDrawFlags(uint32_t nFlags)

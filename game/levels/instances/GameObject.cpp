@@ -129,20 +129,27 @@ void CInstance_Game::UpdateSkeleton(uint32_t nFlags)
 void CInstance_Game::UpdateLights()
 {
     m_LightManager.Update();
-    // An object whose draw flags ask for lighting takes its frame's static lights about its engine instance's
-    // bounding sphere (its place before the instance has bounds).
-    if (GetDrawFlags() & (0x1u | 0x40u))
-    {
-        const CMorvaInstance* pEngine = GetEngineInstance();
-        const bool bBounds = pEngine && pEngine->m_nBoundsUpdates > 0;
-        m_vBoundCentre[0] = bBounds ? pEngine->m_vBoundsCentre.x : m_vPosition.x;
-        m_vBoundCentre[1] = bBounds ? pEngine->m_vBoundsCentre.y : m_vPosition.y;
-        m_vBoundCentre[2] = bBounds ? pEngine->m_vBoundsCentre.z : m_vPosition.z;
-        m_fBoundRadius = bBounds ? pEngine->m_fBoundsRadius : 0.0f;
-        UpdateLightRecord();
-    }
     if (m_pVisible)
         m_pVisible->OnFrame();
+}
+
+uint32_t CInstance_Game::UpdateVisibility()
+{
+    if (!WantsLights())
+        return 0;
+    // The sphere of its engine instance (its place before the instance has bounds) is the one its static
+    // lights are chosen about.
+    const CMorvaInstance* pEngine = GetEngineInstance();
+    const bool bBounds = pEngine && pEngine->m_nBoundsUpdates > 0;
+    m_vBoundCentre[0] = bBounds ? pEngine->m_vBoundsCentre.x : m_vPosition.x;
+    m_vBoundCentre[1] = bBounds ? pEngine->m_vBoundsCentre.y : m_vPosition.y;
+    m_vBoundCentre[2] = bBounds ? pEngine->m_vBoundsCentre.z : m_vPosition.z;
+    m_fBoundRadius = bBounds ? pEngine->m_fBoundsRadius : 0.0f;
+    // The views its own visibility test finds are those that may see it; the skinned instance's test keeps
+    // the ones that do and, when one does, takes the frame's light record.
+    m_nReserved = static_cast<int32_t>(UpdateAnimation());
+    m_pLightRecord = nullptr;
+    return ComputeVisibility();
 }
 
 void CInstance_Game::DrawOverlays()

@@ -59,6 +59,12 @@ public:
     virtual void Update();
     // The engine instance's view mask (two views at most with the two-view restriction); 0 without one.
     virtual uint32_t UpdateAnimation();
+    // Once a frame, after the skeleton's build phase, for an object whose draw flags ask for lighting: the
+    // views that UpdateAnimation finds are the ones that may see it, and the skinned instance's visibility
+    // test (ComputeVisibility, about its engine instance's bounding sphere) keeps those that do and takes the
+    // frame's light record of a seen object; an object no view sees has none. Returns the views; 0 (and
+    // nothing done) for an object that asks for no lighting.
+    uint32_t UpdateVisibility();
     // The object's game part; null for plain engine instances, which are no CInstance_Game.
     virtual CInstance_Game* GetGamePart() { return this; }
     virtual const char* GetClassName() const { return "CInstance_Game"; }

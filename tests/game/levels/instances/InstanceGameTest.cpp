@@ -465,3 +465,50 @@ TEST_F(InstanceLightsTest, NegatedAndZeroAxes)
     EXPECT_EQ(std::vector<float>(aDirection, aDirection + 4), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(m_object.GetLightManager().GetAttachmentCount(), 1);
 }
+
+namespace
+{
+// A game object whose own visibility test (slot 8) finds the views given.
+class CSeenObject : public CInstance_Game
+{
+public:
+    uint32_t UpdateAnimation() override { return nViews; }
+    uint32_t nViews = 0;
+};
+char s_aLightRecord[8]; // what the installed query hands out
+} // namespace
+
+// The frame's visibility of a game object lit by its static lights: its light record is taken only when a
+// view sees it; an object that asks for no lighting (draw flags without 0x1 or 0x40) takes none, seen or not.
+TEST(InstanceGameVisibility, OnlyASeenObjectAskingForLightsTakesItsLightRecord)
+{
+    CRasterizer rasterizer{4};
+    CInstance_Polygonal::SetLightQuery([](const CInstance_Polygonal*) -> void* { return s_aLightRecord; });
+    CSeenObject object;
+    object.Reset();
+    object.m_nSector = 0; // linked in the world
+    const struct
+    {
+        uint32_t nFlags, nViews;
+        bool bRecord;
+    } cases[] = {{0x40u, 0u, false}, {0x40u, 1u, true}, {0x1u, 2u, true}, {0x2u, 1u, false}, {0x0u, 3u, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << c.nFlags << ", views " << c.nViews);
+        object.SetDrawFlags(c.nFlags);
+        object.nViews = c.nViews;
+        object.m_pLightRecord = nullptr;
+        const uint32_t nSeen = object.UpdateVisibility();
+        EXPECT_EQ(object.m_pLightRecord != nullptr, c.bRecord);
+        EXPECT_EQ(nSeen, c.bRecord ? c.nViews : 0u);
+    }
+    // Seen, then no longer: last frame's record goes.
+    object.SetDrawFlags(0x40u);
+    object.nViews = 1;
+    object.UpdateVisibility();
+    object.nViews = 0;
+    object.UpdateVisibility();
+    EXPECT_EQ(object.m_pLightRecord, nullptr);
+    object.m_nSector = -1;
+    CInstance_Polygonal::SetLightQuery(nullptr);
+}
