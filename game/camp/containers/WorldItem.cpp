@@ -7,6 +7,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -41,21 +42,6 @@ namespace
 constexpr int32_t kRefundSearchFlag = 0;
 constexpr float kFallSpeedMin = 25.0f;
 constexpr float kFallSpeedRange = 25.0f;
-
-// Row-major 3x3 rotation of a quaternion (x, y, z, w).
-void QuaternionToMatrix(const float* q, float* m9)
-{
-    const float x = q[0], y = q[1], z = q[2], w = q[3];
-    m9[0] = 1.0f - 2.0f * (y * y + z * z);
-    m9[1] = 2.0f * (x * y + z * w);
-    m9[2] = 2.0f * (x * z - y * w);
-    m9[3] = 2.0f * (x * y - z * w);
-    m9[4] = 1.0f - 2.0f * (x * x + z * z);
-    m9[5] = 2.0f * (y * z + x * w);
-    m9[6] = 2.0f * (x * z + y * w);
-    m9[7] = 2.0f * (y * z - x * w);
-    m9[8] = 1.0f - 2.0f * (x * x + y * y);
-}
 } // namespace
 
 CGameComponent_WorldItem::CGameComponent_WorldItem() : CGameComponent(e_ComponentKind_WorldItem, nullptr, nullptr)
@@ -216,7 +202,7 @@ void CGameComponent_WorldItem::CDrawClass::Draw()
         return;
     // The model is shared by every world item of the item: each one poses it and builds its own item.
     float afRotation[9];
-    QuaternionToMatrix(m_State.afRotation, afRotation);
+    CameraMath::QuaternionToMatrix(m_State.afRotation, afRotation);
     m_pModel->m_vPosition = SVec3(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
     std::memcpy(m_pModel->m_aPosition, m_State.afPosition, sizeof(m_pModel->m_aPosition));
     std::memcpy(m_pModel->m_aOrientation, afRotation, sizeof(m_pModel->m_aOrientation));
@@ -354,7 +340,7 @@ void CGameComponent_WorldItem::CGameplayClass::Update()
         (pItem->ammunition.nAmmoType != kAmmoTypeArrow && pItem->ammunition.nAmmoType != kAmmoTypeBolt))
         return;
     float afRotation[9];
-    QuaternionToMatrix(m_State.afRotation, afRotation);
+    CameraMath::QuaternionToMatrix(m_State.afRotation, afRotation);
     const float fSpeed = kFallSpeedMin + kFallSpeedRange * RandomFloat();
     const float afVelocity[3] = {afRotation[0] * fSpeed, afRotation[1] * fSpeed, afRotation[2] * fSpeed};
     CBulletNetworkManager::SendFallingProjectile(int16_t(nIndex), afVelocity, m_State.afPosition);

@@ -16,6 +16,7 @@
 #include "online/account/LevelKinds.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 
 #include "game/levels/objects/props/MovableObject.h"
@@ -421,5 +422,45 @@ TEST_F(WorldItemDrawTest, TheItemKeepsItsGridCellAndGoesWithItsContainer)
     Step(2);
     EXPECT_FALSE(m_pItemEntity->IsActive());
     EXPECT_EQ(grid.FindNearOfType(SVec3(9010.0f, 0.0f, 9000.0f), false, kEntityTypeWorldItem, apFound, 4), 0);
+}
+// The item's model is drawn turned as the item was placed: the rotation given (rows: where the model's own
+// x, y and z axes point) is the one the model is posed with, and the model's long side (its x axis) lies
+// along the first row. A transposed conversion would turn every quarter turn the other way.
+TEST_F(WorldItemDrawTest, TheModelIsDrawnTurnedAsTheItemWasPlaced)
+{
+    CMorvaInstance model;
+    model.m_nMesh = 4000; // unknown to the mesh tables: posed, then not drawn
+    SObjectRecord* pPlank = const_cast<SObjectRecord*>(m_pData->GetObjectRecord(m_pData->FindObjectIndexByName("ID_PLANK")));
+    ASSERT_TRUE(pPlank && !pPlank->meshes.empty());
+    pPlank->meshes.front().pInstance = &model;
+    const float s = std::sqrt(0.5f);
+    const struct
+    {
+        const char* pName;
+        float afTurn[9];
+    } cases[] = {
+        {"a quarter about the vertical", {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+        {"a quarter about x", {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+        {"a quarter about z", {0, 1, 0, -1, 0, 0, 0, 0, 1}},
+        {"an eighth about the vertical, then tipped", {s, 0, -s, -0.5f, s, -0.5f, 0.5f, s, 0.5f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        const float afAt[3] = {120.0f, 4.0f, -60.0f};
+        m_pItem->SetItemId(int32_t(HashStringId("ID_PLANK")));
+        m_pItem->SetCount(1);
+        m_pItem->SetPosition(afAt);
+        m_pItem->SetRotationFromMatrix(c.afTurn);
+        Step();
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(model.m_aOrientation[i], c.afTurn[i], 1e-4f) << "element " << i;
+        float afWorld[12];
+        model.GetWorldAffine(afWorld);
+        const float afEnd[3] = {10.0f, 0.0f, 0.0f}; // the far end of the plank's long side
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(afEnd[0] * afWorld[k] + afWorld[9 + k], afAt[k] + 10.0f * c.afTurn[k], 1e-3f) << "axis " << k;
+    }
+    pPlank->meshes.front().pInstance = nullptr;
 }
 } // namespace
