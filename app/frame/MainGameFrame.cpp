@@ -14,6 +14,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/render/device/DeviceState.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/passes/FramePasses.h"
 #include "engine/render/frame/handoff/FrameRenderer.h"
@@ -96,7 +97,11 @@ float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
     m_pClock->AdvanceFrame(frameTime, paused ? 0.0f : frameTime);
     SetGameFrameTime(paused ? 0.0f : frameTime);
     if (!paused)
+    {
         SetEngineClockTime(m_pClock->m_fGameTime);
+        // The effects' clock (the world items' turning light, scrolling water, ...) runs with the frames.
+        AdvanceEngineTime(dt);
+    }
     return frameTime;
 }
 

@@ -4,6 +4,7 @@
 #include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "engine/render/device/DeviceState.h"
 #include "app/debug/DebugAnimViewer.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/render/lights/DynamicLightList.h"
@@ -250,6 +251,15 @@ TEST_F(GameUpdateTest, LevelStartFadeWaitsForTheScriptsFirstTickThenRunsOnce)
 
 namespace
 {
+// The effects' clock (what turns the world items' light and scrolls the water) runs with every unpaused frame.
+TEST_F(GameUpdateTest, TheEffectsClockRunsWithTheFrames)
+{
+    const double fBefore = GetEngineTimeExact();
+    m_pGame->UpdateFrameTime(0.05);
+    m_pGame->UpdateFrameTime(0.03);
+    EXPECT_NEAR(GetEngineTimeExact() - fBefore, 0.08, 1e-6);
+}
+
 TEST_F(GameUpdateTest, FixedRateReplayStepsTheClockAndEndsWithItsLevel)
 {
     CGameConfig* pConfig = GetGameConfig();
