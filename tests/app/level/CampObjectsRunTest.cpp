@@ -5,7 +5,8 @@
 // puddle lying on the ground as a decal of the frame, and its death launches its ragdoll; a walker's strike
 // starts its forearm's trail; the camp's door, used by the player, swings open away from him and closes on
 // his next use; the rifle's rounds damage the door and the barrel; a shot of the rifle in the player's hands
-// flashes at its muzzle and sheds smoke.
+// flashes at its muzzle and sheds smoke; a world item in sight is drawn highlighted and one in the chest's slot
+// lies in it.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -21,7 +22,10 @@
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/camp/thrown/GroundPuddle.h"
+#include "game/camp/containers/ItemsContainer.h"
 #include "game/camp/containers/WorldItem.h"
+#include "game/entities/entity/EntityPool.h"
+#include "engine/scene/camera/CameraMath.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -98,14 +102,14 @@ float ObjectsHorizontal(const float* a, const float* b)
 // (SaveNow), else at the stop.
 struct SCampObjectsRun
 {
-    explicit SCampObjectsRun(const char* szPng) : sPng(szPng) {}
+    explicit SCampObjectsRun(const char* szPng, const char* szDevice = "memory") : sPng(szPng), sDevice(szDevice) {}
 
     // False when the run could not start or never came into play.
     bool Play(const char* szData, const std::function<bool(CMainGame&, CPersonnage&, int32_t)>& step)
     {
         const fs::path here = fs::current_path(); // beside the test binary
         const fs::path keep = here / sPng;
-        CSampleCampRun run(szData, kObjectsFrameWidth, kObjectsFrameHeight);
+        CSampleCampRun run(szData, kObjectsFrameWidth, kObjectsFrameHeight, sDevice.c_str());
         if (!run.IsReady())
             return false;
         int32_t nInPlay = 0;
@@ -146,6 +150,7 @@ struct SCampObjectsRun
     }
 
     std::string sPng;
+    std::string sDevice; // the render device: pixels are drawn on "gl"
     std::vector<std::string> extraPngs;
     std::string sLog; // the run's log
     bool bDone = false;
@@ -1212,4 +1217,225 @@ TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
     EXPECT_LT(fGlowLift, 180.0f) << "at his hands' height";
     EXPECT_LT(fFarthestPuffFromHim, 250.0f) << "the puffs rise by him";
     EXPECT_TRUE(run.bSaved);
+}
+
+namespace
+{
+int Luma(uint32_t nTexel)
+{
+    return int(nTexel & 0xFF) + int((nTexel >> 8) & 0xFF) + int((nTexel >> 16) & 0xFF);
+}
+
+// Pixels whose colour differs between two frames by more than 30 (red + green + blue).
+int32_t ChangedPixels(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after)
+{
+    if (before.size() != after.size())
+        return -1;
+    int32_t n = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        int d = 0;
+        for (int c = 0; c < 24; c += 8)
+            d += std::abs(int((before[i] >> c) & 0xFF) - int((after[i] >> c) & 0xFF));
+        n += d > 30 ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<uint32_t> PresentedFrame()
+{
+    const CDisplay* pDisplay = GetDisplay();
+    return pDisplay && pDisplay->m_pSwapChain ? pDisplay->m_pSwapChain->GetFrameImage() : std::vector<uint32_t>();
+}
+
+// The player's heading on the ground (his view's: the camera rig turns him), a unit vector.
+SVec3 GroundHeading(CPersonnage& player)
+{
+    const SVec3 f = player.GetMover().GetFacing();
+    const float fLength = std::hypot(f.x, f.z);
+    return fLength > 0.0f ? SVec3(f.x / fLength, 0.0f, f.z / fLength) : SVec3(0, 0, 1);
+}
+} // namespace
+
+// World items as a player sees them: the camp's stack of wood, laid in the main view, is drawn once more in the
+// world items' highlight, lit by the light that turns about the camera: over one turn (about 2.1 s) the stack's
+// pixels swing from dim to bright while the rest of the view keeps its light ("WorldItemHighlight.png", half way
+// through the turn). Then a rifle put in the slot of the camp's chest lies at the chest's slot node wherever it
+// was placed, turned as the node ("WorldItemInChest.png").
+TEST(CampObjectsRun, ASeenWorldItemIsHighlightedAndOneInTheChestsSlotLiesInIt)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    constexpr int32_t kSettle = 75; // frames for the view to settle (and the level's fade from black to end)
+    constexpr int32_t kTurn = 66;   // frames of one turn of the highlight's light (3 radians a second)
+    CGameEntity* pWood = nullptr;
+    CGameEntity* pChest = nullptr;
+    CGameComponent_WorldItem* pRifle = nullptr;
+    float aWood[3] = {0, 0, 0}, aSlot[3] = {0, 0, 0}, aNode[12] = {};
+    int32_t nPhase = 0, nPhaseAt = 0;
+    std::vector<std::vector<uint32_t>> turn; // the frames of one turn of the highlight's light
+    std::vector<uint32_t> without;           // the same view without the stack
+    bool bHighlightSaved = false, bChestSaved = false;
+    std::vector<uint32_t> slotBefore;
+    int32_t nSlotChanged = -1, nGoneChanged = -1;
+    float afRifleAt[3] = {0, 0, 0}, afRifleTurn[9] = {};
+    SCampObjectsRun run("WorldItemHighlight.png", "gl");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam();
+        if (nPhase == 0)
+        {
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const int32_t nWood = pData ? pData->FindObjectIndexByName("ID_WOOD") : -1;
+            const SObjectRecord* pWoodRecord = pData ? pData->GetObjectRecord(nWood) : nullptr;
+            pWood = FindObjectEntity([&](CGameEntity& e) {
+                const CGameComponent_WorldItem* p =
+                    e.GetEntityType() == kEntityTypeWorldItem ? CGameComponent_WorldItem::Of(&e) : nullptr;
+                return p && pWoodRecord && p->Draw()->GetState().nItemId == int32_t(pWoodRecord->nId) &&
+                       p->Draw()->GetState().nContainer < 0;
+            });
+            pChest = FindObjectEntity([](CGameEntity& e) {
+                const CGameComponent_ItemsContainer* p =
+                    e.GetEntityType() == kEntityTypeContainer ? CGameComponent_ItemsContainer::Of(&e) : nullptr;
+                return p && p->GetInstance() && p->GetSlotCount() > 0;
+            });
+            if (!pWood || !pChest)
+                return nFrame > 300;
+            // The stack laid 250 units ahead of the player, in his view and in the open (away from the barrel's
+            // fire, whose flicker lights the ground about it).
+            const SVec3 h = GroundHeading(player);
+            aWood[0] = player.m_vPosition.x + 250.0f * h.x, aWood[1] = player.m_vPosition.y;
+            aWood[2] = player.m_vPosition.z + 250.0f * h.z;
+            CGameComponent_WorldItem::Of(pWood)->SetPosition(aWood);
+            nPhase = 1, nPhaseAt = nFrame;
+            return false;
+        }
+        const int32_t nIn = nFrame - nPhaseAt;
+        if (nPhase == 1)
+        {
+            // The wood's turning light: one turn of frames, once the view has settled; then the same view with
+            // the stack taken out of it (laid behind the player).
+            if (nIn < kSettle)
+                return false;
+            if (nIn < kSettle + kTurn)
+            {
+                turn.push_back(PresentedFrame());
+                if (nIn == kSettle + kTurn / 2)
+                    bHighlightSaved = (run.SaveNow(), run.bSaved);
+                return false;
+            }
+            if (nIn == kSettle + kTurn)
+            {
+                const SVec3 h = GroundHeading(player);
+                const float aBehind[3] = {player.m_vPosition.x - 300.0f * h.x, player.m_vPosition.y,
+                                          player.m_vPosition.z - 300.0f * h.z};
+                CGameComponent_WorldItem::Of(pWood)->SetPosition(aBehind);
+                return false;
+            }
+            if (nIn < kSettle + kTurn + 15)
+                return false;
+            without = PresentedFrame();
+            // The player 220 units before the chest along his heading, the chest in his view.
+            const CGameComponent_ItemsContainer* pItems = CGameComponent_ItemsContainer::Of(pChest);
+            const SVec3& vChest = pItems->GetPosition();
+            const SVec3 h = GroundHeading(player);
+            player.TeleportTo(SVec3(vChest.x - 220.0f * h.x, vChest.y, vChest.z - 220.0f * h.z));
+            nPhase = 2, nPhaseAt = nFrame;
+            return false;
+        }
+        const CGameComponent_ItemsContainer* pItems = CGameComponent_ItemsContainer::Of(pChest);
+        if (nPhase == 2)
+        {
+            if (nIn < kSettle)
+                return false;
+            // The slot's node as the chest's pose holds it, and what is drawn there without an item.
+            if (!pItems->GetNodeMatrix(pItems->GetSlotNode(0), aNode))
+                return true;
+            aSlot[0] = aNode[3], aSlot[1] = aNode[7], aSlot[2] = aNode[11];
+            slotBefore = PresentedFrame();
+            // A rifle put in the slot as a level's loader puts its items: placed away from the chest.
+            CEntityPool* pPool = CEntityPool::Get();
+            pRifle = CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kEntityTypeWorldItem) : nullptr);
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const SObjectRecord* pRecord = pData ? pData->GetObjectRecord(pData->FindObjectIndexByName("ID_RIFLE")) : nullptr;
+            if (!pRifle || !pRecord)
+                return true;
+            static constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            const float afAway[3] = {aSlot[0] + 400.0f, aSlot[1], aSlot[2]};
+            pRifle->SetItemId(int32_t(pRecord->nId));
+            pRifle->SetCount(1);
+            pRifle->SetPosition(afAway);
+            pRifle->SetRotationFromMatrix(kIdentity);
+            pRifle->SetContainerSlot(pChest->GetNetworkId(), 0);
+            pRifle->RefreshState();
+            nPhase = 3, nPhaseAt = nFrame;
+            return false;
+        }
+        if (nPhase == 3)
+        {
+            if (nIn < 15)
+                return false;
+            nSlotChanged = ChangedPixels(slotBefore, PresentedFrame());
+            std::copy_n(pRifle->Draw()->GetState().afPosition, 3, afRifleAt);
+            CameraMath::QuaternionToMatrix(pRifle->Draw()->GetState().afRotation, afRifleTurn);
+            bChestSaved = run.SaveExtra("WorldItemInChest.png");
+            // Taken out again: the view is as it was before it.
+            if (CGameEntityManager* pManager = CGameEntityManager::Get())
+                pManager->RequestRecycle(pRifle->GetEntity()->GetNetworkId());
+            nPhase = 4, nPhaseAt = nFrame;
+            return false;
+        }
+        if (nIn < 15)
+            return false;
+        nGoneChanged = ChangedPixels(slotBefore, PresentedFrame());
+        return true;
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pWood, nullptr) << "the camp's stack of wood lies on its floor";
+    ASSERT_NE(pChest, nullptr) << "the camp's chest with its item slot";
+    // The stack's pixels: those the mean of the turn's frames shows differently from the view without it. Their
+    // mean brightness swings with the highlight's turning light; the rest of the frame keeps its light.
+    ASSERT_EQ(turn.size(), size_t(kTurn));
+    ASSERT_EQ(without.size(), turn[0].size());
+    const size_t nPixels = without.size();
+    std::vector<uint8_t> stack(nPixels, 0);
+    size_t nStack = 0;
+    for (size_t i = 0; i < nPixels; ++i)
+    {
+        int nMean = 0;
+        for (const std::vector<uint32_t>& f : turn)
+            nMean += Luma(f[i]);
+        nMean /= kTurn;
+        stack[i] = std::abs(nMean - Luma(without[i])) > 30 ? 1 : 0;
+        nStack += stack[i];
+    }
+    float fStackLow = 1e9f, fStackHigh = -1.0f, fRestLow = 1e9f, fRestHigh = -1.0f;
+    for (const std::vector<uint32_t>& f : turn)
+    {
+        double fStack = 0.0, fRest = 0.0;
+        for (size_t i = 0; i < nPixels; ++i)
+            (stack[i] ? fStack : fRest) += Luma(f[i]);
+        fStack /= double(std::max<size_t>(nStack, 1)), fRest /= double(std::max<size_t>(nPixels - nStack, 1));
+        fStackLow = std::min(fStackLow, float(fStack)), fStackHigh = std::max(fStackHigh, float(fStack));
+        fRestLow = std::min(fRestLow, float(fRest)), fRestHigh = std::max(fRestHigh, float(fRest));
+    }
+    std::printf("CampObjectsRun: the stack's %zu pixels %.1f..%.1f, the rest of the frame %.1f..%.1f over the light's "
+                "turn; %d pixels changed by the rifle, %d once it is gone\n",
+                nStack, fStackLow, fStackHigh, fRestLow, fRestHigh, nSlotChanged, nGoneChanged);
+    EXPECT_GT(nStack, 20u) << "the stack in view";
+    EXPECT_GT(fStackHigh - fStackLow, 30.0f) << "the stack's highlight swings with its light";
+    EXPECT_LT(fRestHigh - fRestLow, 3.0f) << "the rest of the view keeps its light";
+    EXPECT_TRUE(bHighlightSaved);
+    // The rifle lies at the slot's node, turned as it (its second, third and first axes the rifle's first,
+    // second and third), and is drawn there.
+    ASSERT_NE(pRifle, nullptr) << "a world item taken for the slot";
+    EXPECT_NEAR(afRifleAt[0], aSlot[0], 1.0f);
+    EXPECT_NEAR(afRifleAt[1], aSlot[1], 1.0f);
+    EXPECT_NEAR(afRifleAt[2], aSlot[2], 1.0f);
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(afRifleTurn[3 * a + k], aNode[4 * k + (a + 1) % 3], 1e-3f) << "axis " << a << ", component " << k;
+    // The view still moves after the player's jump to the chest (the pixels that change with the rifle and once
+    // it is gone are logged, not compared): the frame is kept.
+    EXPECT_TRUE(bChestSaved);
 }
