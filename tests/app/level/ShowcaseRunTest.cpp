@@ -34,6 +34,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/math/Random.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshData.h"
@@ -118,6 +119,7 @@ constexpr int32_t kShowcaseBreakWait = 30, kShowcaseBreakLook = 30, kShowcaseDeb
 // Before it the player is placed 450 units before the cart (the blast reaches 300), and the view settles a second.
 constexpr float kShowcaseBreakStandOff = 450.0f;
 constexpr int32_t kShowcasePlaceSettle = 30;
+constexpr uint32_t kShowcaseBreakSeed = 5; // the random sequence's start at the explosion
 constexpr float kShowcaseStandOff = 200.0f; // the player's distance from the fire, facing it
 
 // The objects the showcase's script types, by their light's slot, and the class each becomes.
@@ -729,7 +731,10 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         }
         if (nBreakPhase >= 0 && nInPlay == nBreakPhase + kShowcasePlaceSettle)
         {
-            // An explosion at the cart reaches the player's peer, as another peer sends it.
+            // An explosion at the cart reaches the player's peer, as another peer sends it. The debris spin at
+            // random: the shared sequence starts again here, so the break is the same whatever ran before in
+            // this process.
+            RandomSeed(kShowcaseBreakSeed);
             bHandAfterPlace = ShowcaseHandHeld();
             const auto* pCart = ShowcaseObject(kShowcasePropSlot);
             PersoRecords::SExplosion explosion;
