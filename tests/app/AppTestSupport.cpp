@@ -342,6 +342,17 @@ int CSampleCampRun::Play()
     return GameMain(m_Startup);
 }
 
+CGameEntity_Character* ActiveSampleNpcOfKind(const char* szKind)
+{
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const int32_t nKind = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(szKind)) : -1;
+    for (int32_t i = 0; nKind >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst + nKind)
+            return p;
+    return nullptr;
+}
+
 bool BringFarWalkersToThePlayersBlock()
 {
     constexpr float kBlock = CBlockGrid::kBlockSize;

@@ -18,6 +18,7 @@
 
 class CEIHM_MenuList;
 class CGameEntity;
+class CGameEntity_Character;
 class CMainGame;
 class CPersonnage;
 namespace inputtest
@@ -107,6 +108,9 @@ private:
 // grid) one block over, onto the player's spawn block, each at the same place on its block; true when it
 // moved any (only NPCs simulated here move). The sample's bomber and brute placed there stay.
 bool BringFarWalkersToThePlayersBlock();
+
+// The first active NPC of that sample kind (a name of SampleData); null when none stands in the level.
+CGameEntity_Character* ActiveSampleNpcOfKind(const char* szKind);
 
 // The loopback address this test process binds its sockets to ("127.<a>.<b>.7", from the process id): a game
 // it starts that hosts a direct connection listens there on the fixed ports.

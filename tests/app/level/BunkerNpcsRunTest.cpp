@@ -73,17 +73,6 @@ constexpr float kWatchDistance = 400.0f;
 // Frames the watcher stays out of the player's view: longer than it remembers him.
 constexpr int32_t kForgetFrames = int32_t((SampleData::kWatcherForgetTime + 1.0f) * 30.0f);
 
-// The first active NPC of that sample kind; null when none stands in the level.
-CGameEntity_Character* NpcOfKind(const char* szKind)
-{
-    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
-    const int32_t nKind = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(szKind)) : -1;
-    for (int32_t i = 0; nKind >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
-        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst + nKind)
-            return p;
-    return nullptr;
-}
 
 template <class T>
 T* ComponentOf(const CGameEntity_Character& npc, int32_t* pIndex = nullptr)
@@ -260,8 +249,8 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
         case e_StepFind:
             if (nInPlay < 60)
                 break;
-            pEscort = NpcOfKind(SampleData::kEscortNpc);
-            pWatcher = NpcOfKind(SampleData::kWatcherNpc);
+            pEscort = ActiveSampleNpcOfKind(SampleData::kEscortNpc);
+            pWatcher = ActiveSampleNpcOfKind(SampleData::kWatcherNpc);
             if (!pEscort || !pWatcher || !pCycle)
             {
                 game.RequestQuit();

@@ -3316,11 +3316,6 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     EXPECT_EQ(pArmour->GetBlock()[1] & CGameComponent_Armor::kLootPendingBit, 0) << "dropped once";
 }
 
-namespace
-{
-CGameEntity_Character* ActiveSampleNpcOfKind(const char* szKind);
-}
-
 // The camp's swimmer in play: the camp raid places it on its surface on the floor of the low block's water,
 // 600 units from the block's middle. The player wades into the water there (half a ledge deep) and the
 // swimmer chooses its underwater attack (its chooser takes it only under water), dives, swims hidden toward
@@ -3395,18 +3390,6 @@ TEST_F(SampleDataRun, TheSwimmerHuntsAPlayerWadingInTheCampsWaterAndBitesHim)
 
 namespace
 {
-// The first active NPC of that sample kind, null when none stands in the level.
-CGameEntity_Character* ActiveSampleNpcOfKind(const char* szKind)
-{
-    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
-    const int32_t nKind = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(szKind)) : -1;
-    for (int32_t i = 0; nKind >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
-        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst + nKind)
-            return p;
-    return nullptr;
-}
-
 // Every other NPC of the camp that could fight taken out of play, so that only the ones a run watches fight
 // (NPCs of the players' team would fight the camp's own, so they go rather than change sides). They go back
 // to the pool as the game recycles an entity: one deactivated behind the level's entity manager would keep
