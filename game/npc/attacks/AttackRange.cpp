@@ -213,8 +213,9 @@ public:
         float p[3], t[3];
         if (!TargetOf(*pNpc, t))
         {
-            int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
-            pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
+            // Without an idle behaviour the attack stays on, waiting for a target: a switch to no behaviour
+            // would leave the NPC standing for good.
+            SwitchNpcBehaviour(*pNpc, e_ComponentKind_Idle);
             return;
         }
         pNpc->GetGameplayPosition(p);
@@ -287,9 +288,10 @@ public:
             m_Block.fTimer -= dt;
             if (m_Block.fTimer <= 0.0f)
             {
-                int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
-                pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
-                return;
+                if (SwitchNpcBehaviour(*pNpc, e_ComponentKind_Idle))
+                    return;
+                // Without an idle behaviour the attack starts again at once, its shots refilled.
+                Enter();
             }
             break;
         default:

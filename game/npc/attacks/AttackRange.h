@@ -3,9 +3,10 @@
 // - CGameComponent_AttackRange ("Behavior_Attack_Range", kind 3): the NPC walks to a firing position at its
 //   shoot distance from the target with a clear line of fire (the first clear one among steps of 30 degrees
 //   around its own side), aims, fires a burst of bullets from its shoot bone, one every "timeBetweenShoot",
-//   reloads and goes idle. Each phase has front, up and down animations on rows 0, 1 and 2, weighed by the
-//   aim pitch. A shot is asked of the owner (event 115, time-stamped) and leaves when it comes back. An
-//   attack whose ammunition is unknown fires nothing (logged once per NPC kind); its animations still play.
+//   reloads and goes idle (an NPC without an idle behaviour starts the attack again). Each phase has front,
+//   up and down animations on rows 0, 1 and 2, weighed by the aim pitch. A shot is asked of the owner
+//   (event 115, time-stamped) and leaves when it comes back. An attack whose ammunition is unknown fires
+//   nothing (logged once per NPC kind); its animations still play.
 // - CGameComponent_RangeShield ("RangeShield", kind 43): a sphere around the NPC that stops bullets: the
 //   bullet's precise test (presentation message 61) meets the sphere, the hit (kind 45) deals nothing and
 //   every peer shows the impact (event 116) with the shield-hit effect.

@@ -147,6 +147,51 @@ TEST_F(AttackRangeTest, ABurstOfThreeThenReloadThenIdle)
     EXPECT_EQ(s_nSunkShots, 0) << "no ammunition: no bullet";
 }
 
+// An NPC without an idle behaviour keeps its ranged attack: after the reload the burst starts again, and
+// a lost target leaves the attack waiting rather than switched off.
+TEST_F(AttackRangeTest, WithoutAnIdleBehaviourTheAttackStaysOnAfterTheReloadAndWithoutATarget)
+{
+    CWorldBuilder b({-1000, -200, -1000}, {2000, 600, 1000}, 1, 1, 1);
+    b.AddFloor(0.0f, -1000.0f, 2000.0f, -1000.0f, 1000.0f);
+    LoadWorld(b);
+    auto* pRange = new CGameComponent_AttackRange(BurstParams(2));
+    auto* pAggro = new CTargetStandIn;
+    pAggro->nTarget = 650;
+    pAggro->aTarget[0] = 500.0f;
+    auto* pLog = new CTestComponent(43, 0, true, false);
+    MakeNpc({pRange, pAggro, pLog}, false);
+    ASSERT_LT(m_pNpc->FindComponentIndex(e_ComponentKind_Idle), 0);
+    Place(0.0f, 0.0f, 0.0f);
+    SwitchToKind(e_ComponentKind_Attack);
+    auto fires = [&] {
+        int32_t n = 0;
+        for (uint16_t nEvent : pLog->Gameplay()->log.events)
+            n += nEvent == CGameComponent_AttackRange::kEventFire ? 1 : 0;
+        return n;
+    };
+    bool bReloaded = false;
+    for (int32_t i = 0; i < 200 && fires() < 3; ++i)
+    {
+        Step();
+        bReloaded = bReloaded || pRange->GetBlock().nState == CGameComponent_AttackRange::e_RangeReload;
+        ASSERT_EQ(ActiveKind(), e_ComponentKind_Attack) << "frame " << i;
+    }
+    Step(); // the shot comes back
+    EXPECT_TRUE(bReloaded);
+    EXPECT_EQ(fires(), 3) << "the burst of two, then the next one begins";
+    EXPECT_EQ(pRange->GetBlock().nShotsLeft, 1) << "the shots were refilled for the new burst";
+
+    pAggro->nTarget = -1;
+    for (int32_t i = 0; i < 10; ++i)
+        Step();
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Attack) << "no target and no idle behaviour: the attack waits";
+    pAggro->nTarget = 650;
+    const int32_t nBefore = fires();
+    for (int32_t i = 0; i < 60 && fires() == nBefore; ++i)
+        Step();
+    EXPECT_GT(fires(), nBefore) << "the target back: the attack fires again";
+}
+
 TEST_F(AttackRangeTest, TheFiringPositionTakesTheFirstClearSide)
 {
     const float t[3] = {0.0f, 0.0f, 0.0f}, n[3] = {900.0f, 0.0f, 0.0f};

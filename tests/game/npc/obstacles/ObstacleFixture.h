@@ -73,12 +73,14 @@ protected:
         m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
         ASSERT_TRUE(m_pWorld->LoadFromData(builder.Build(), "obstacles"));
     }
-    // The NPC with the idle behaviour first, then the components given, activated here.
-    CGameEntity_Character* MakeNpc(std::initializer_list<CGameComponent*> components)
+    // The NPC with the idle behaviour first (unless bWithIdle is false), then the components given,
+    // activated here.
+    CGameEntity_Character* MakeNpc(std::initializer_list<CGameComponent*> components, bool bWithIdle = true)
     {
         m_pNpc = std::make_unique<CGameEntity_Character>();
         m_pNpc->SetEntityType(1000);
-        m_pNpc->AddComponent(new CGameComponent_Static(SNpcParams{}));
+        if (bWithIdle)
+            m_pNpc->AddComponent(new CGameComponent_Static(SNpcParams{}));
         for (CGameComponent* p : components)
             m_pNpc->AddComponent(p);
         m_pPool->AddEntity(m_pNpc.get());
