@@ -33,7 +33,6 @@
 
 namespace
 {
-constexpr int32_t kSessionStatePlay = 2;
 constexpr int32_t kEveryPlayer = 255; // a quest session for the whole local party
 constexpr int32_t kOptionByteStep = 0x08; // the followers' bit
 

@@ -45,7 +45,8 @@ public:
     virtual bool CheckStartMode() const = 0;
     // The run started straight in a level ("+direct_start"): the session asks for its own start there.
     virtual bool IsDirectStart() const = 0;
-    // The game session's state: 2 while the level is played.
+    // The game session's state: kSessionStatePlay while the level is played, else 0.
+    static constexpr int32_t kSessionStatePlay = 2;
     virtual int32_t GetSessionState() const = 0;
     // Pushes the menu page on the menu stack, with that entity as the menu's owner (null: none).
     virtual void OpenMenu(int32_t nMenu, CGameEntity* pOwner) = 0;

@@ -44,7 +44,6 @@ namespace
 {
 constexpr int32_t kPlayState = 1;
 constexpr int32_t kMenuOverGameState = 0;
-constexpr int32_t kChatSessionMode = 2;
 constexpr float kPetDelay = 1.0f;       // seconds after the activation
 constexpr int32_t kPetMessageMode = 69;
 constexpr int32_t kPetMessageOwner = 184;
@@ -284,9 +283,10 @@ void CPersonnage::UpdateRadialChat()
         MainGameGetState() != kPlayState)
         return;
     IPersoShell& shell = GetPersoShell();
-    const CGameSession* pSession = CGameSession::Get();
-    if (PadGoalJustPressed(m_nPad, e_PadGoal_RadialChat) && pSession && pSession->GetSessionMode() == kChatSessionMode &&
-        !MainGameIsMenuInStack(kMenuHudRadialChat))
+    // The wheel opens while the session plays its level (the session's state, not its mode, whose values
+    // are only 0 and 1).
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_RadialChat) &&
+        MainGameGetSessionState() == IMainGameValues::kSessionStatePlay && !MainGameIsMenuInStack(kMenuHudRadialChat))
     {
         shell.HandToScreen(kMenuPlayerCustomization, uint8_t(m_nLocalIndex));
         MainGameOpenMenu(kMenuHudRadialChat, this);

@@ -31,7 +31,6 @@ constexpr int32_t kDrawCharacterInstance = 162;
 constexpr int32_t kDrawApplyAppearance = 168;
 constexpr int32_t kMessagePosition = 12;
 constexpr int32_t kMessageDirection = 13;
-constexpr int32_t kSessionPlay = 2;
 constexpr int32_t kMainStatePlay = 1;
 constexpr float kHudDelay = 1.0f; // seconds of the level before the HUD shows
 constexpr int32_t kStartCheckMode = 1;
@@ -127,7 +126,7 @@ void CPersonnage::Update(bool bSimulate)
     if (!IsSimulatedHere())
         bSimulate = true;
     // 2: in play from the session's play state on.
-    if (MainGameGetSessionState() == kSessionPlay)
+    if (MainGameGetSessionState() == IMainGameValues::kSessionStatePlay)
         m_bInPlay = 1;
     // 3: the low-life warning.
     UpdateLowLifeWarning(GetGameFrameTime());
@@ -472,7 +471,7 @@ void CPersonnage::CheckStart()
 
 void CPersonnage::OpenHudMenus()
 {
-    if (!IsSimulatedHere() || MainGameGetSessionState() != kSessionPlay || m_nActionState == e_PersoState_Talk ||
+    if (!IsSimulatedHere() || MainGameGetSessionState() != IMainGameValues::kSessionStatePlay || m_nActionState == e_PersoState_Talk ||
         MainGameIsSessionReady())
         return;
     const int32_t nHud = kMenuHudFirst + m_nLocalIndex;
@@ -512,7 +511,7 @@ void CPersonnage::FaceAttachParent()
 void CPersonnage::CheckPause()
 {
     const bool bAsked = (PadGoalJustPressed(m_nPad, e_PadGoal_Pause) && !m_bPlacementCamera) || m_bPauseRequest;
-    if (bAsked && MainGameGetSessionState() == kSessionPlay && CLevelStartState::IsLevelStarted() &&
+    if (bAsked && MainGameGetSessionState() == IMainGameValues::kSessionStatePlay && CLevelStartState::IsLevelStarted() &&
         MainGameGetState() == kMainStatePlay)
         MainGameOpenPauseMenu(m_nPad);
     m_bPauseRequest = 0;

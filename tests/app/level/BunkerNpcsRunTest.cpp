@@ -4,9 +4,9 @@
 // on the flat block's NPC surface. The pictures are saved beside the test binary.
 // - By day the escort wears the walker's body and the watcher, standing in the player's view, is drawn far
 //   outside the level ("BunkerDay.png").
-// - The chat wheel, held open near the escort, shows the companions' orders (its sixth category) at once; the
-//   mouse points at "Follow me" and letting the chat action go sends it: the escort, which stood until then,
-//   follows the player ("BunkerOrders.png").
+// - The chat wheel, opened by the chat key and held open near the escort, shows the companions' orders (its
+//   sixth category) at once; the mouse points at "Follow me" and letting the chat action go sends it: the
+//   escort, which stood until then, follows the player ("BunkerOrders.png").
 // - The player stands far off: the escort runs after him at its full life's run speed and stops near him;
 //   wounded to a fifth of its life, it runs after him again, slower, with the walk's animation (its limp).
 // - At 21:00 the escort wears the spitter's body and the watcher is drawn where it stands ("BunkerNight.png").
@@ -172,6 +172,7 @@ enum EStep
     e_StepFind,
     e_StepDay,
     e_StepWheelOpen,
+    e_StepWheelKey,
     e_StepWheelShown,
     e_StepFollowing,
     e_StepChase,
@@ -205,7 +206,7 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
     int32_t nDayBody = -1, nBodies = 0;
     bool bWatcherFarByDay = false, bWatcherBodyFarByDay = false, bDaySaved = false;
     // The wheel.
-    bool bWheelOffered = false, bWheelShownOrders = false, bOrdersSaved = false;
+    bool bWheelOffered = false, bWheelShownOrders = false, bOrdersSaved = false, bWheelByKey = false;
     int32_t nWheelCategory = -1;
     bool bFollowingBefore = true, bFollowing = false;
     int32_t nFollowedPlayer = -1, nFollowActive = -1, nFollowIndex = -1;
@@ -282,15 +283,24 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
             }
             break;
         case e_StepWheelOpen:
-            // The chat action held: the wheel opens; the mouse right of the centre points at the first order.
+            // The chat action pressed: the player's key opens the wheel; the mouse right of the centre points
+            // at the first order.
             if (CMouseZozUre* pMouse = CMouseZozUre::Get(0))
             {
                 pMouse->m_Cursor.SetX(0.9f * pMouse->m_Cursor.m_fMaxX);
                 pMouse->m_Cursor.SetY(0.5f * pMouse->m_Cursor.m_fMaxY);
             }
-            ForceGoal(e_PadGoal_RadialChat, e_ButtonHeld);
-            MainGameOpenMenu(kMenuHudRadialChat, pPlayer);
-            next(e_StepWheelShown);
+            ForceGoal(e_PadGoal_RadialChat, e_ButtonJustPressed);
+            next(e_StepWheelKey);
+            break;
+        case e_StepWheelKey:
+            // Then held while the wheel is up.
+            bWheelByKey = MainGameIsMenuInStack(kMenuHudRadialChat);
+            if (bWheelByKey || nIn >= 10)
+            {
+                ForceGoal(e_PadGoal_RadialChat, e_ButtonHeld);
+                next(e_StepWheelShown);
+            }
             break;
         case e_StepWheelShown:
             if (nIn == 1)
@@ -486,6 +496,7 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
     EXPECT_TRUE(bDaySaved);
 
     // The wheel opened on the companions' orders; "Follow me" sent: the escort follows the player.
+    EXPECT_TRUE(bWheelByKey) << "the chat key opened the wheel in play";
     EXPECT_TRUE(bWheelOffered) << "a companion stands in the level";
     EXPECT_EQ(nWheelCategory, CHUDRadialChat::kCommandCategory) << "the escort is in range: its orders show first";
     EXPECT_TRUE(bWheelShownOrders);

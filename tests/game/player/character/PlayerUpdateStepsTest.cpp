@@ -1,5 +1,6 @@
 // The player's update around its movement: the host's start check, the HUD menus kept open in play, the
-// pause asked on the menu goal, the facing held by a parent instance and the sprint's weight limit.
+// pause asked on the menu goal, the chat wheel opened by its key in play, the facing held by a parent
+// instance and the sprint's weight limit.
 #include "game/player/character/Personnage.h"
 
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -11,6 +12,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/player/character/PadGoals.h"
 #include "game/entities/session/LevelStartState.h"
 #include "support/RunFolder.h"
 #include "game/entities/session/MenuIds.h"
@@ -222,6 +224,41 @@ TEST_F(PlayerUpdateSteps, TheMenuGoalOrAPauseRequestAsksForThePauseMenuInPlay)
     m_Game.nState = 1;
     Frames(1);
     EXPECT_EQ(m_Game.pausePads.size(), 2u);
+}
+
+// The chat key opens the quick-chat wheel for its player while the session plays its level; before that,
+// and once the wheel is up, it does nothing.
+TEST_F(PlayerUpdateSteps, TheChatKeyOpensTheWheelWhileTheSessionPlays)
+{
+    inputtest::CFakeInputScope input;
+    CPaddleManager manager;
+    constexpr int kKeyT = 0x14;
+    ASSERT_TRUE(manager.SetLinkKeyboard(0, e_PadGoal_RadialChat, KeyOfScanCode(kKeyT)));
+    manager.SetPlayerPaddle(0, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        manager.Update(kFrame); // a freshly linked button is inhibited for 0.1 s
+    auto press = [&] {
+        input.m_backend.Key(kKeyT, true);
+        manager.Update(kFrame);
+        Frames(1);
+        input.m_backend.Key(kKeyT, false);
+        for (int i = 0; i < 12; ++i)
+            manager.Update(kFrame); // released past the 0.1 s a released button is inhibited
+        Frames(1);
+    };
+    auto wheels = [&] { return std::count(m_Game.stack.begin(), m_Game.stack.end(), kMenuHudRadialChat); };
+
+    m_Game.nSessionState = 0;
+    press();
+    EXPECT_EQ(wheels(), 0) << "the session does not play yet";
+
+    m_Game.nSessionState = IMainGameValues::kSessionStatePlay;
+    press();
+    ASSERT_EQ(wheels(), 1) << "in play the key opens the wheel";
+    EXPECT_EQ(m_Game.owners.back(), m_pPlayer.get());
+    EXPECT_TRUE(m_pPlayer->IsRadialChatOpen());
+    press();
+    EXPECT_EQ(wheels(), 1) << "the open wheel is not opened twice";
 }
 
 TEST_F(PlayerUpdateSteps, APlayerHeldByAParentFacesAlongItsAttachPoint)
