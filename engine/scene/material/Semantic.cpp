@@ -40,6 +40,19 @@ std::atomic<bool> s_bBusy{false};
 bool s_bEngineListRegistered = false;
 int32_t s_nEngineBase = -1;
 SemanticValue* s_pGlobal = nullptr;         // level arena; emptied at level close
+
+// A list's head is stored by the thread that adds to it (the game's, as it updates) and loaded by the
+// rendering thread as it draws: a node is whole before its head is stored, so a reader that loads the head
+// walks whole nodes only.
+SemanticValue* LoadHead(SemanticValue* const& pHead)
+{
+    return std::atomic_ref<SemanticValue*>(const_cast<SemanticValue*&>(pHead)).load(std::memory_order_acquire);
+}
+void PublishHead(SemanticValue*& pHead, SemanticValue* pNode)
+{
+    std::atomic_ref<SemanticValue*>(pHead).store(pNode, std::memory_order_release);
+}
+
 InstanceSemanticListResolver s_pfnInstanceList = nullptr;
 
 SSemanticListEngineSemantics s_engineList;
@@ -115,7 +128,7 @@ bool AddCore(int32_t nId, const void* pValue, SemanticValue** ppHead, CMixedAllo
         pNode->m_nId = nId;
         pNode->m_pValue = pStorage;
         pNode->m_pNext = *ppHead;
-        *ppHead = pNode;
+        PublishHead(*ppHead, pNode);
     }
     if (nBytes && pNode->m_pValue && pValue)
         std::memcpy(pNode->m_pValue, pValue, nBytes);
@@ -342,7 +355,7 @@ const void* GetSemanticValue(int32_t nKey, const RenderRecord* pRecord, int32_t 
                 if (const void* p = GetMaterialListSemanticValue(nKey, MeshGetSubMeshMaterial(pRecord->m_nMesh, nSubMesh)))
                     return p;
         }
-        if (const void* p = FindSemanticInList(s_pGlobal, nKey))
+        if (const void* p = FindSemanticInList(LoadHead(s_pGlobal), nKey))
             return p;
     }
     return GetSemanticDefault(nKey);
@@ -356,24 +369,24 @@ const void* GetSemanticFloat(int32_t nKey, const RenderRecord* pRecord)
 const void* GetInstanceSemanticValue(int32_t nKey, int32_t nInstanceHandle)
 {
     SemanticValue** ppHead = s_pfnInstanceList ? s_pfnInstanceList(nInstanceHandle) : nullptr;
-    return ppHead ? FindSemanticInList(*ppHead, nKey) : nullptr;
+    return ppHead ? FindSemanticInList(LoadHead(*ppHead), nKey) : nullptr;
 }
 
 const void* GetMeshSemanticValue(int32_t nKey, int32_t nMesh)
 {
     SemanticValue** ppHead = MeshGetSemanticList(nMesh);
-    return ppHead ? FindSemanticInList(*ppHead, nKey) : nullptr;
+    return ppHead ? FindSemanticInList(LoadHead(*ppHead), nKey) : nullptr;
 }
 
 const void* GetMaterialListSemanticValue(int32_t nKey, int32_t nMaterial)
 {
     SemanticValue** ppHead = MaterialGetSemanticList(nMaterial);
-    return ppHead ? FindSemanticInList(*ppHead, nKey) : nullptr;
+    return ppHead ? FindSemanticInList(LoadHead(*ppHead), nKey) : nullptr;
 }
 
 const void* GetGlobalSemanticValue(int32_t nKey)
 {
-    return FindSemanticInList(s_pGlobal, nKey);
+    return FindSemanticInList(LoadHead(s_pGlobal), nKey);
 }
 
 // ---------------------------------------------------------------------------------------------------
