@@ -3,7 +3,8 @@
 // closes in on its target as the melee attack does, plays one animation (with optional root motion) and
 // then kills itself with a hit of overwhelming damage (kind 15, itself as the attacker); the explosion and
 // its area damage come from the NPC's death behaviour. A camp building or trap as the target hands over
-// to the obstacle attack instead; a target lost, even during the animation, hands over to the idle behaviour. One replicated int: the state, so every peer plays the animation.
+// to the obstacle attack instead; a target lost, even during the animation, hands over to the idle
+// behaviour. One replicated int: the state, so every peer plays the animation.
 // Main thread.
 #include <cstdint>
 

@@ -471,8 +471,8 @@ void CPersonnage::CheckStart()
 
 void CPersonnage::OpenHudMenus()
 {
-    if (!IsSimulatedHere() || MainGameGetSessionState() != IMainGameValues::kSessionStatePlay || m_nActionState == e_PersoState_Talk ||
-        MainGameIsSessionReady())
+    if (!IsSimulatedHere() || MainGameGetSessionState() != IMainGameValues::kSessionStatePlay ||
+        m_nActionState == e_PersoState_Talk || MainGameIsSessionReady())
         return;
     const int32_t nHud = kMenuHudFirst + m_nLocalIndex;
     if (!MainGameIsMenuInStack(nHud))
@@ -511,8 +511,8 @@ void CPersonnage::FaceAttachParent()
 void CPersonnage::CheckPause()
 {
     const bool bAsked = (PadGoalJustPressed(m_nPad, e_PadGoal_Pause) && !m_bPlacementCamera) || m_bPauseRequest;
-    if (bAsked && MainGameGetSessionState() == IMainGameValues::kSessionStatePlay && CLevelStartState::IsLevelStarted() &&
-        MainGameGetState() == kMainStatePlay)
+    if (bAsked && MainGameGetSessionState() == IMainGameValues::kSessionStatePlay &&
+        CLevelStartState::IsLevelStarted() && MainGameGetState() == kMainStatePlay)
         MainGameOpenPauseMenu(m_nPad);
     m_bPauseRequest = 0;
 }
