@@ -644,6 +644,7 @@ bool CGlBackend::ReadTexture(CTextureMem* t, uint32_t* pOut, size_t n)
     const STexture2DDesc& d = t->m_Desc;
     if (size_t(d.m_nWidth) * d.m_nHeight != n || FormatFamily(d.m_nFormat) != FormatFamily(e_FormatR8G8B8A8Unorm))
         return false;
+    m_Blocks.FrameEnded();
     bool ok = false;
     m_Thread.Call([&] {
         FrameEnded(); // when headless
@@ -664,6 +665,7 @@ void CGlBackend::ShowInWindow(CTextureMem* pBack, uint32_t syncInterval)
     if (!m_bOnWindow || !pBack)
         return;
     // One frame in flight: the thread drawing frames never runs more than one frame ahead of the window.
+    m_Blocks.FrameEnded();
     m_Thread.WaitFor(m_nPreviousShow);
     m_nPreviousShow = m_Thread.Post([this, ref = TRef<CTextureMem>(pBack), syncInterval] {
         FrameEnded();
