@@ -50,6 +50,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
 #include "tools/sample_data/WalkerSamples.h"
+#include "support/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -410,8 +411,7 @@ std::string GamePortTakenAt(const std::string& address)
 
 std::string OwnLoopbackAddress()
 {
-    const unsigned nPid = unsigned(getpid());
-    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + ".7";
+    return testsupport::ProcessLoopbackAddress(7);
 }
 
 SMeanColour MeanColourUnder(const std::vector<uint32_t>& texels, int32_t nWidth, int32_t nHeight, float x, float y,

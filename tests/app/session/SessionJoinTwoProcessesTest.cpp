@@ -18,6 +18,7 @@
 #include "platform/process/ProcessPC.h"
 #include "platform/socket/SocketPC.h"
 #include "platform/steam/SteamPC.h"
+#include "support/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,6 @@ constexpr double kGameNetworkFrame = 0.005;
 double GameNetworkFrame()
 {
     return kGameNetworkFrame;
-}
-
-// Each run takes loopback addresses of its own (the ports are the protocol's fixed ones).
-std::string GameLoopback(int nHost)
-{
-    const unsigned nPid = unsigned(getpid());
-    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + "." + std::to_string(nHost);
 }
 
 bool HungSince(std::chrono::steady_clock::time_point start)
@@ -132,9 +126,9 @@ TEST_F(SessionJoinTwoProcesses, AJoiningGameIsPlacedInTheHostsCampSessionThrough
     // Both games take the fixed ports on their own loopback addresses; another program holding one of
     // them on every address leaves nothing to test.
     for (const int n : {1, 2})
-        if (const std::string sTaken = apptest::GamePortTakenAt(GameLoopback(n)); !sTaken.empty())
+        if (const std::string sTaken = apptest::GamePortTakenAt(testsupport::ProcessLoopbackAddress(n)); !sTaken.empty())
             GTEST_SKIP() << sTaken;
-    ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(GameLoopback(1).c_str()));
+    ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(testsupport::ProcessLoopbackAddress(1).c_str()));
     CWDM2Connection& connection = Network::GetLocalConnection();
     connection.SetMaxPlayers(8);
     connection.InitForHosting();
@@ -143,7 +137,7 @@ TEST_F(SessionJoinTwoProcesses, AJoiningGameIsPlacedInTheHostsCampSessionThrough
     char sFolder[4096];
     ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
     const std::string sProgram = std::string(sFolder) + "test_app";
-    const std::string sPeer = std::string(kJoiningGameFlag) + GameLoopback(1) + "," + GameLoopback(2);
+    const std::string sPeer = std::string(kJoiningGameFlag) + testsupport::ProcessLoopbackAddress(1) + "," + testsupport::ProcessLoopbackAddress(2);
     std::atomic<int> nExitCode{-2};
     std::thread joiner([&] {
         const char* aArgs[] = {"--gtest_filter=SessionJoinTwoProcesses.DISABLED_JoiningGame",

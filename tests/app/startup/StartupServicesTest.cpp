@@ -20,6 +20,7 @@
 #include "net/object/NetworkObject.h"
 #include "net/socket/SocketManagerPC.h"
 #include "platform/process/CallTrace.h"
+#include "support/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -173,16 +174,6 @@ TEST_F(StartupServicesTest, SessionThatNeverOpensIsLoggedAndStartUpGoesOn)
     EXPECT_NE(log.find("No host record after 1000 network steps"), std::string::npos) << log;
 }
 
-namespace
-{
-// A loopback address of this process's own (127.a.b.n), apart from other runs'.
-std::string RunLoopbackAddress(int n)
-{
-    const unsigned nPid = unsigned(getpid());
-    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + "." + std::to_string(n);
-}
-} // namespace
-
 TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
 {
     struct SCase
@@ -206,13 +197,13 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
         // This run's own loopback addresses: the host listens on .1; nobody listens on .9, so the client's
         // connection is refused.
         static std::string s_sHostAddress;
-        s_sHostAddress = RunLoopbackAddress(9);
+        s_sHostAddress = testsupport::ProcessLoopbackAddress(9);
         const uint32_t nBind = Network::GetSocketManagerPCImpl().GetBindAddress();
         // The game listens on its fixed ports: with one of them held by another program on every address,
         // it would listen elsewhere, which is not what this test is about.
-        if (const std::string sTaken = apptest::GamePortTakenAt(RunLoopbackAddress(1)); !sTaken.empty())
+        if (const std::string sTaken = apptest::GamePortTakenAt(testsupport::ProcessLoopbackAddress(1)); !sTaken.empty())
             GTEST_SKIP() << sTaken;
-        ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(RunLoopbackAddress(1).c_str()));
+        ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(testsupport::ProcessLoopbackAddress(1).c_str()));
         // The level is named as the direct start's "+level" names it (nothing here holds its file: the
         // default world plays); a level that nothing names would be asked for first.
         std::snprintf(CreateLevelPathBlock().sLevelFile, SLevelPathBlock::kPathBytes, "%s",

@@ -15,6 +15,7 @@
 #include "support/RunFolder.h"
 #include "ThreadWait.h"
 #include "platform/socket/SocketPC.h"
+#include "support/LoopbackAddress.h"
 
 #include <atomic>
 #include <chrono>
@@ -85,13 +86,6 @@ protected:
     void OnUpdate() override {}
     void OnConnectFailed(uint32_t) override { ++m_nFailed; }
 };
-
-// The two loopback addresses of this run (127.a.b.1 host, .2 client), apart from other runs'.
-std::string LoopbackAddress(int nHost)
-{
-    const unsigned nPid = unsigned(getpid());
-    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + "." + std::to_string(nHost);
-}
 
 struct SPeerArguments
 {
@@ -218,7 +212,7 @@ void ConnectionTwoProcesses::RunHost(const std::string& sMode)
     const testsupport::CTempRunFolder folder;
     std::thread hub;
     uint16_t nHubPort = 0;
-    const std::string sHost = LoopbackAddress(1), sClient = LoopbackAddress(2);
+    const std::string sHost = testsupport::ProcessLoopbackAddress(1), sClient = testsupport::ProcessLoopbackAddress(2);
     if (sMode == "steam")
     {
         nHubPort = StartHub(folder, &hub);

@@ -21,6 +21,7 @@
 #include "platform/steam/SteamPC.h"
 #include "support/RunFolder.h"
 #include "ThreadWait.h"
+#include "support/LoopbackAddress.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,12 +91,6 @@ public:
     int32_t m_nWebId = -1;
     std::vector<int32_t> m_Asked;
 };
-
-std::string ProtocolLoopback(int nHost)
-{
-    const unsigned nPid = unsigned(getpid());
-    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + "." + std::to_string(nHost);
-}
 
 double ProtocolFrameSource()
 {
@@ -301,8 +296,8 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         nHubPort = pHub->GetPort();
         ASSERT_NE(nHubPort, 0);
     }
-    const std::string sHost = sMode == "steam" ? std::to_string(kHostSteamId) : ProtocolLoopback(1);
-    ASSERT_TRUE(UseTransport(sMode, ProtocolLoopback(1), nHubPort, kHostSteamId));
+    const std::string sHost = sMode == "steam" ? std::to_string(kHostSteamId) : testsupport::ProcessLoopbackAddress(1);
+    ASSERT_TRUE(UseTransport(sMode, testsupport::ProcessLoopbackAddress(1), nHubPort, kHostSteamId));
     {
         CWDM2Connection connection(4);
         connection.SetMaxPlayers(8);
@@ -335,7 +330,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
 
         // A joiner of another version is kicked and goes; its owner id is given back.
         {
-            CPeerProcess version(sMode, "version", sHost, ProtocolLoopback(4), nHubPort);
+            CPeerProcess version(sMode, "version", sHost, testsupport::ProcessLoopbackAddress(4), nHubPort);
             while (!HungSince(start) && version.Running())
                 Frame(connection);
             EXPECT_EQ(version.Wait(), 0) << "the joiner saw e_Version and its error text";
@@ -346,7 +341,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         // Over the hub, a joiner whose Connect names another player's Steam id is dropped unadmitted.
         if (sMode == "steam")
         {
-            CPeerProcess forged(sMode, "forged", sHost, ProtocolLoopback(5), nHubPort);
+            CPeerProcess forged(sMode, "forged", sHost, testsupport::ProcessLoopbackAddress(5), nHubPort);
             while (!HungSince(start) && forged.Running())
                 Frame(connection);
             EXPECT_EQ(forged.Wait(), 0) << "the forged joiner never reached e_Ok";
@@ -356,7 +351,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         }
 
         // A joiner reaches e_Ok with owner id 1, keep-alives run; over the hub a second one joins it.
-        CPeerProcess first(sMode, "join", sHost, ProtocolLoopback(2), nHubPort);
+        CPeerProcess first(sMode, "join", sHost, testsupport::ProcessLoopbackAddress(2), nHubPort);
         while (!HungSince(start) && first.Running() && !(connection.GetOwnerCount() == 2u && connection.GetPeerLink(0).roundTrips.fCloseMean > 0.0f))
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 2u);
@@ -392,7 +387,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         Network::CNetworkCampParams::Get().SetParams(kHostCamp);
         if (sMode == "steam")
         {
-            CPeerProcess second(sMode, "second", sHost, ProtocolLoopback(3), nHubPort);
+            CPeerProcess second(sMode, "second", sHost, testsupport::ProcessLoopbackAddress(3), nHubPort);
             while (!HungSince(start) && second.Running() && connection.GetOwnerCount() < 3u)
                 Frame(connection);
             EXPECT_EQ(connection.GetOwnerCount(), 3u);
@@ -645,7 +640,7 @@ TEST_F(ProtocolTwoProcesses, PlayersJoinOverTheHubInAFullMeshAndALostOneIsDroppe
 // rights go with him; B's own are fetched from the service, B is admitted (Init) and learns them.
 TEST_F(ProtocolTwoProcesses, ALeaversRightsGoWithHimAndTheNextJoinerIsAdmittedOnHisOwn)
 {
-    ASSERT_TRUE(UseTransport("sockets", ProtocolLoopback(1), 0, kHostSteamId));
+    ASSERT_TRUE(UseTransport("sockets", testsupport::ProcessLoopbackAddress(1), 0, kHostSteamId));
     CRightsServiceOfTheRun service;
     Network::CNetworkRights& rights = Network::CNetworkRights::Get();
     rights.Reset();
@@ -663,7 +658,8 @@ TEST_F(ProtocolTwoProcesses, ALeaversRightsGoWithHimAndTheNextJoinerIsAdmittedOn
         int nAddress = 6;
         for (const SRightsPlayer& player : kRightsPlayers)
         {
-            CPeerProcess joiner("sockets", player.szRole, ProtocolLoopback(1), ProtocolLoopback(nAddress++), 0);
+            CPeerProcess joiner("sockets", player.szRole, testsupport::ProcessLoopbackAddress(1),
+                                testsupport::ProcessLoopbackAddress(nAddress++), 0);
             const auto admitted = [&] {
                 const Network::CNetworkRights::SRecord* pRecord = rights.FindRecord(1);
                 return pRecord && pRecord->bLoaded && pRecord->nRights == player.nRights;
