@@ -272,7 +272,10 @@ private:
             m_Block.fTimer = 0.5f;
             m_Block.fSpeed = 0.0f;
             m_Block.bBitten = 0;
-            SwitchNpcBehaviour(npc, e_ComponentKind_Idle);
+            // Without an idle behaviour the attack starts again with a new dive, as a strike recovers into
+            // its next decision: an NPC left inactive in its attack would stand for good.
+            if (!SwitchNpcBehaviour(npc, e_ComponentKind_Idle))
+                Enter();
         }
     }
 

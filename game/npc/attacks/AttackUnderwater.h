@@ -3,7 +3,8 @@
 // hunts hidden along the navigation mesh's underwater areas towards its target, speeding up to its top
 // speed, and bites once close (a shorter reach against a sprinting player); while the target is out of the
 // water it waits hidden, and when the target comes back into the water it reappears 400 to 700 units away,
-// on a spot under water with an underwater path to the target, lurks a moment and hunts again. While it
+// on a spot under water with an underwater path to the target, lurks a moment and hunts again. After a bite
+// it goes idle (an NPC without an idle behaviour dives again at once). While it
 // swims it cannot be hit by melee and leaves a bubble trail, and while it lurks, hunts or waits the world's
 // queries (collisions, targets) skip it; its loop sound rises while it hunts. A 16-byte
 // block lets every peer show the same. Main thread only.

@@ -131,6 +131,46 @@ TEST_F(AttackUnderwaterTest, TheDiveShrugsOffHitsAndADryTargetMakesItWaitHidden)
     EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle) << "no target: idle";
 }
 
+// An NPC without an idle behaviour keeps its underwater attack: each bite ends in a new dive and the hunt
+// goes on to the next bite; a lost target leaves the attack waiting rather than switched off.
+TEST_F(AttackUnderwaterTest, WithoutAnIdleBehaviourEachBiteEndsInANewDive)
+{
+    MakePond();
+    SNpcParams params;
+    params.SetFloat("timeAttackAfterDive", 0.2f);
+    params.SetFloat("timeRestAfterAttack", 0.2f);
+    auto* pWater = new CNpcComponentAttackUnderwater(params);
+    auto* pAggro = new CTargetStandIn;
+    pAggro->nTarget = 650;
+    const float aWet[3] = {-900.0f, 0.0f, 1000.0f};
+    std::copy(aWet, aWet + 3, pAggro->aTarget);
+    MakeNpc({pWater, pAggro}, false);
+    ASSERT_LT(m_pNpc->FindComponentIndex(e_ComponentKind_Idle), 0);
+    Place(-1000.0f, 0.0f, 1000.0f);
+    SwitchToKind(e_ComponentKind_Attack);
+    int32_t nBites = 0, nDivesAfterABite = 0;
+    int32_t nLast = pWater->GetBlock().nState;
+    for (int32_t i = 0; i < 300 && nBites < 2; ++i)
+    {
+        Step();
+        const int32_t nState = pWater->GetBlock().nState;
+        nBites += nState == CNpcComponentAttackUnderwater::e_UnderwaterBite && nLast != nState ? 1 : 0;
+        nDivesAfterABite += nLast == CNpcComponentAttackUnderwater::e_UnderwaterBite &&
+                                    nState == CNpcComponentAttackUnderwater::e_UnderwaterDive
+                                ? 1
+                                : 0;
+        ASSERT_NE(nState, CNpcComponentAttackUnderwater::e_UnderwaterNone) << "frame " << i << ": left inactive";
+        ASSERT_EQ(ActiveKind(), e_ComponentKind_Attack) << "frame " << i;
+        nLast = nState;
+    }
+    EXPECT_EQ(nBites, 2) << "a second bite after the first";
+    EXPECT_GE(nDivesAfterABite, 1) << "the first bite ended in a dive";
+
+    pAggro->nTarget = -1;
+    Step(10);
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Attack) << "no target and no idle behaviour: the attack waits";
+}
+
 // A level of 2 x 2 sectors from -2000 to 2000: a pond (water class 7, its surface at 30) in the sector of
 // negative x and positive z, dry land elsewhere, and navigation over the pond's floor and the dry sector
 // beside it. The target dives back in 300 units from the pond's edge: every ambush point lies in the pond
