@@ -6,9 +6,12 @@
 //   outside the level ("BunkerDay.png").
 // - The chat wheel, opened by the chat key and held open near the escort, shows the companions' orders (its
 //   sixth category) at once; the mouse points at "Follow me" and letting the chat action go sends it: the
-//   escort, which stood until then, follows the player ("BunkerOrders.png").
+//   escort, which stood until then, follows the player, and the order shows as a bubble over the player who
+//   gave it ("BunkerOrderBubble.png").
 // - The player stands far off: the escort runs after him at its full life's run speed and stops near him;
 //   wounded to a fifth of its life, it runs after him again, slower, with the walk's animation (its limp).
+// - "Stay here", pointed at on the wheel's other side: the escort goes back to its idle behaviour and stands
+//   while the player walks off.
 // - At 21:00 the escort wears the spitter's body and the watcher is drawn where it stands ("BunkerNight.png").
 // - Out of the player's view for longer than its forget time, the watcher has no target; on his screen, it takes
 //   him as its target and runs away from him.
@@ -25,6 +28,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/entity/NetworkPosComponent.h"
@@ -178,6 +182,8 @@ enum EStep
     e_StepChase,
     e_StepWound,
     e_StepSecondChase,
+    e_StepStayWheel,
+    e_StepStayed,
     e_StepNight,
     e_StepWatch,
     e_StepDone,
@@ -210,6 +216,14 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
     int32_t nWheelCategory = -1;
     bool bFollowingBefore = true, bFollowing = false;
     int32_t nFollowedPlayer = -1, nFollowActive = -1, nFollowIndex = -1;
+    std::string sBubble;
+    float fBubbleTime = -1.0f;
+    bool bBubbleSaved = false;
+    // "Stay here".
+    bool bStayWheel = false, bFollowingAfterStay = true;
+    int32_t nStayActive = -1, nIdleIndex = -1;
+    float fStayMoved = -1.0f, fStayFromPlayer = -1.0f;
+    float aStayAt[3] = {};
     // The chases.
     SChase full, wounded;
     SChase* pChase = nullptr;
@@ -328,6 +342,10 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
                 if (const auto* pFollow = ComponentOf<CGameComponent_Follow>(*pEscort, &nFollowIndex))
                     nFollowedPlayer = pFollow->GetBlock().nPlayer;
                 nFollowActive = pEscort->GetBrain() ? pEscort->GetBrain()->GetActiveBehaviour() : -1;
+                // The order went to the player's session as a chat line: its bubble over him.
+                sBubble = pPlayer->GetChatBubble();
+                fBubbleTime = pPlayer->GetChatBubbleTime();
+                bBubbleSaved = pDisplay->m_pSwapChain->SaveFramePng("BunkerOrderBubble.png");
                 if (!bFollowing)
                 {
                     game.RequestQuit();
@@ -368,7 +386,7 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
                 pChase->fEndDistance = FlatDistance(e, p);
             }
             if (pChase->bStoppedNear || nIn > 30 * 15)
-                next(eStep == e_StepChase ? e_StepWound : e_StepNight);
+                next(eStep == e_StepChase ? e_StepWound : e_StepStayWheel);
             break;
         }
         case e_StepWound:
@@ -392,6 +410,54 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
                 pChase = &wounded;
                 nChaseAt = -1;
                 next(e_StepSecondChase);
+            }
+            break;
+        case e_StepStayWheel:
+            // The wheel again, the mouse left of the centre: the second order, "Stay here".
+            if (nIn == 1)
+            {
+                if (CMouseZozUre* pMouse = CMouseZozUre::Get(0))
+                {
+                    pMouse->m_Cursor.SetX(0.1f * pMouse->m_Cursor.m_fMaxX);
+                    pMouse->m_Cursor.SetY(0.5f * pMouse->m_Cursor.m_fMaxY);
+                }
+                ForceGoal(e_PadGoal_RadialChat, e_ButtonJustPressed);
+            }
+            if (nIn == 2)
+                ForceGoal(e_PadGoal_RadialChat, e_ButtonHeld);
+            if (nIn == 5)
+            {
+                if (const CHUDRadialChat* pWheel = CHUDRadialChat::Get())
+                    bStayWheel = MainGameIsMenuInStack(kMenuHudRadialChat) &&
+                                 pWheel->GetCategory() == CHUDRadialChat::kCommandCategory;
+                ForceGoal(e_PadGoal_RadialChat, e_ButtonNoForcedState);
+            }
+            // The wheel closes, sending the order, once its closing has played.
+            if (nIn == 30)
+            {
+                if (const auto* pHandler = ComponentOf<CGameComponent_Follow_StateHandler>(*pEscort))
+                    bFollowingAfterStay = pHandler->IsFollowing();
+                nStayActive = pEscort->GetBrain() ? pEscort->GetBrain()->GetActiveBehaviour() : -1;
+                nIdleIndex = pEscort->FindComponentIndex(e_ComponentKind_Idle);
+                // The player walks off; the escort stays where it stood.
+                pEscort->GetGameplayPosition(aStayAt);
+                if (!StandPlayerAway(*pPlayer, aStayAt, kFarFromEscort, false))
+                {
+                    game.RequestQuit();
+                    break;
+                }
+                next(e_StepStayed);
+            }
+            break;
+        case e_StepStayed:
+            if (nIn == 60)
+            {
+                float e[3], p[3];
+                pEscort->GetGameplayPosition(e);
+                pPlayer->GetPosition(p);
+                fStayMoved = FlatDistance(aStayAt, e);
+                fStayFromPlayer = FlatDistance(e, p);
+                next(e_StepNight);
             }
             break;
         case e_StepNight:
@@ -472,17 +538,19 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);
-    KeepRunPictures(run.Root(), keep, {"BunkerDay.png", "BunkerOrders.png", "BunkerNight.png"});
+    KeepRunPictures(run.Root(), keep, {"BunkerDay.png", "BunkerOrders.png", "BunkerOrderBubble.png", "BunkerNight.png"});
     LogPrintf("BunkerNpcsRun: bodies %d (day %d, night %d); wheel category %d; following %d player %d; "
               "full run %.0f (covered %.0f, anim %d, near %d at %.0f); wounded %.2f run %.0f (covered %.0f, anim %d, "
               "near %d at %.0f); watcher far by day %d, shown at night %d (body %.0f off); on screen %d target %d, "
-              "active %d (flee %d), %.0f -> %.0f\n",
+              "active %d (flee %d), %.0f -> %.0f; bubble \"%s\"; stay: following %d, active %d (idle %d), moved %.0f, "
+              "player %.0f off\n",
               nBodies, nDayBody, nNightBody, nWheelCategory, int(bFollowing), nFollowedPlayer, double(full.fRunSpeed),
               double(full.fCovered), full.nRunAnim, int(full.bStoppedNear), double(full.fEndDistance),
               double(fWoundedFraction), double(wounded.fRunSpeed), double(wounded.fCovered), wounded.nRunAnim,
               int(wounded.bStoppedNear), double(wounded.fEndDistance), int(bWatcherFarByDay), int(bWatcherShownAtNight),
               double(fWatcherBodyGap), int(bOnScreen), nWatcherTarget, nWatcherActive, nFleeIndex,
-              double(fWatcherStart), double(fWatcherEnd));
+              double(fWatcherStart), double(fWatcherEnd), sBubble.c_str(), int(bFollowingAfterStay), nStayActive,
+              nIdleIndex, double(fStayMoved), double(fStayFromPlayer));
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_NE(pEscort, nullptr) << "the bunker's raid placed no escort";
@@ -505,6 +573,9 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
     ASSERT_TRUE(bFollowing) << "the order reached the escort";
     EXPECT_EQ(nFollowedPlayer, nPlayerId);
     EXPECT_EQ(nFollowActive, nFollowIndex) << "its brain runs the follow behaviour";
+    EXPECT_EQ(sBubble, "\xA4" "CHAT_BUBBLE Follow me") << "the order shows over the player who gave it";
+    EXPECT_GT(fBubbleTime, 0.0f) << "the bubble still shows";
+    EXPECT_TRUE(bBubbleSaved);
 
     // Whole, it runs at its full run speed and stops near the player.
     EXPECT_NEAR(full.fRunSpeed, SampleData::kEscortRunSpeedAtFullLife, 1.0f);
@@ -521,6 +592,14 @@ TEST(BunkerNpcsRun, TheEscortFollowsOnOrderRunsByItsLifeAndTheWatcherShowsAtNigh
     EXPECT_LT(wounded.fCovered, full.fCovered);
     EXPECT_EQ(wounded.nRunAnim, int32_t(SampleData::e_WalkerWalk)) << "under a third of its life it runs with the walk";
     EXPECT_TRUE(wounded.bStoppedNear);
+
+    // "Stay here": back to its idle behaviour; it stands while the player walks off.
+    EXPECT_TRUE(bStayWheel) << "the wheel opened on the orders again";
+    EXPECT_FALSE(bFollowingAfterStay) << "the order reached the escort";
+    EXPECT_GE(nIdleIndex, 0);
+    EXPECT_EQ(nStayActive, nIdleIndex) << "its brain runs the idle behaviour";
+    EXPECT_LT(fStayMoved, 5.0f) << "it stayed where it stood";
+    EXPECT_GT(fStayFromPlayer, 0.8f * kFarFromEscort) << "the player far off";
 
     // At 21:00: the spitter's body; the watcher stands where it is.
     EXPECT_EQ(nNightBody, 1);
