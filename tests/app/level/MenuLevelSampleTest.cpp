@@ -51,6 +51,7 @@
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/attacks/AttackCallTeammates.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackExplode.h"
 #include "game/npc/attacks/AttackInLight.h"
@@ -2537,6 +2538,56 @@ CGameEntity_Character* CallTheGunner(CMainGame& game, CPersonnage& player)
     return gunners.empty() ? nullptr : gunners[0];
 }
 } // namespace
+
+// The alarm's wave brings the gunner against the player. Its call (its third attack, here entered at once
+// rather than drawn by its chooser) asks the level's wave spawner, at the call moment, for the called wave
+// against its target: walkers that were not in play come at the player, and its one call of this life is
+// spent.
+TEST_F(SampleDataRun, TheGunnersCallBringsTheCalledWaveAgainstThePlayer)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    CGameEntity_Character* pGunner = CallTheGunner(game, *pPlayer);
+    ASSERT_NE(pGunner, nullptr) << "the wave's gunner";
+    int32_t nCall = -1;
+    const CGameComponent_Attack_Call_Teammates* pCall = nullptr;
+    for (int32_t i = 0; i < pGunner->GetComponentCount() && !pCall; ++i)
+        if ((pCall = dynamic_cast<const CGameComponent_Attack_Call_Teammates*>(pGunner->GetComponent(i))) != nullptr)
+            nCall = i;
+    ASSERT_NE(pCall, nullptr);
+    for (int i = 0; i < 300 && pGunner->GetTargetId() != pPlayer->GetNetworkId(); ++i)
+        game.Frame();
+    ASSERT_EQ(pGunner->GetTargetId(), pPlayer->GetNetworkId()) << "the wave aims the gunner at the player";
+    std::vector<int32_t> before;
+    for (const CGameEntity_Character* p : ActiveNpcsOfKind("NPC_WALKER"))
+        before.push_back(p->GetNetworkId());
+    const size_t nLogBefore = ReadFileText("Log.txt").size();
+    const int32_t nCallsBefore = pCall->GetBlock().nCallsLeft;
+    ASSERT_GE(nCallsBefore, 1) << "its call not spent yet";
+    pGunner->GetBrain()->SwitchBehaviour(nCall, true);
+    std::vector<CGameEntity_Character*> called;
+    for (int i = 0; i < 120 && called.empty(); ++i)
+    {
+        game.Frame();
+        for (CGameEntity_Character* p : ActiveNpcsOfKind("NPC_WALKER"))
+            if (std::find(before.begin(), before.end(), p->GetNetworkId()) == before.end())
+                called.push_back(p);
+    }
+    const std::string log = ReadFileText("Log.txt").substr(nLogBefore);
+    EXPECT_EQ(pCall->GetBlock().nCallsLeft, nCallsBefore - 1) << "one call a life";
+    EXPECT_NE(log.find("Wave Spawner: wave " + std::string(SampleData::kCampRoamingWave) + " adds 1 groups aimed at entity " +
+                       std::to_string(pPlayer->GetNetworkId())),
+              std::string::npos)
+        << log;
+    ASSERT_FALSE(called.empty()) << "walkers brought by the call\n" << log;
+    for (int i = 0; i < 120 && called[0]->GetTargetId() != pPlayer->GetNetworkId(); ++i)
+        game.Frame();
+    EXPECT_EQ(called[0]->GetTargetId(), pPlayer->GetNetworkId()) << "the called walker comes at the player";
+    EXPECT_EQ(log.find("wave name invalid"), std::string::npos);
+}
 
 // The alarm's wave brings the gunner with the walkers. The player's rifle bullets meet its shield: the hits
 // (kind 45) take nothing off its life, and the shield shows each impact with its effect.
