@@ -25,6 +25,10 @@
 #include "game/npc/character/GroupId.h"
 #include "game/camp/services/CampAttack.h"
 #include "game/camp/services/CampEventDispatch.h"
+#include "game/entities/network/EntityDispatcher.h"
+#include "game/entities/network/NetworkEntityEvent.h"
+#include "net/object/NetworkObject.h"
+#include "net/session/NetworkRights.h"
 
 namespace
 {
@@ -45,6 +49,27 @@ bool TargetPosition(int32_t nTarget, float* pOut3)
     pOut3[1] = at.y;
     pOut3[2] = at.z;
     return true;
+}
+
+// Waves are asked for by the peer that simulates what calls them (an NPC calling its teammates, an alarm, the
+// camp's attack or the automatic waves: this peer, whose spawner it is, or a peer owning an NPC) or by a player
+// allowed to trigger challenges; a request or a stop from any other peer is refused, so a forged event cannot
+// set walkers on the players or call an attack's waves off.
+bool MayOrderWaves(uint8_t nSender, bool bStop)
+{
+    if (nSender == 255 || nSender == GetLocalPeerId() ||
+        Network::CNetworkRights::Get().HasRight(nSender, Network::kRightTriggerChallenges))
+        return true;
+    if (bStop)
+        return false;
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    for (int32_t i = 0; pDispatcher && i < pDispatcher->GetOwnerCount(); ++i)
+    {
+        const CGameEntity_Dispatcher::SOwnerEntry* pEntry = pDispatcher->GetOwnerEntry(i);
+        if (pEntry->nOwner == nSender && pEntry->nType >= kEntityTypeNpcFirst && pEntry->nType <= kEntityTypeNpcLast)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -360,6 +385,12 @@ void CGameComponent_WaveSpawner::CGameplayClass::ProcessNetworkEvent(uint16_t nE
 {
     if (!m_pEntity || !m_pEntity->IsSimulatedHere())
         return;
+    const bool bStop = nEventId == CGameComponent_Camp_AttackBuilding::kEventStopWaves;
+    if (nEventId != CGameComponent_Camp_AttackBuilding::kEventWave && !bStop)
+        return;
+    if (const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender(); !MayOrderWaves(nSender, bStop))
+        return LogPrintf("Wave Spawner: %s from peer %d, which may not order waves, refused\n",
+                         bStop ? "a stop" : "a wave request", int32_t(nSender));
     if (nEventId == CGameComponent_Camp_AttackBuilding::kEventWave)
     {
         NetEvent329Info request;

@@ -305,4 +305,31 @@ TEST_F(WaveSpawnerTest, AutomaticWavesAimAtEveryPlayer)
     Step(60);
     EXPECT_EQ(Groups(), 3) << "the next in a minute";
 }
+
+TEST_F(WaveSpawnerTest, OnlyAPeerThatMayOrderWavesAddsOrStopsThem)
+{
+    Describe({{"GROUP_ONE", {{"walker", 1, 1, 0}}}}, {{"WAVE_ONE", {{30.0f, "GROUP_ONE"}}}});
+    NetEvent329Info request;
+    request.m_nWave = int16_t(m_pTable->FindWaveIndexByName("WAVE_ONE"));
+    request.m_nValue = kTargetId;
+    const std::vector<uint8_t> wave = Bytes(request);
+    const uint32_t kWithoutChallenges = Network::CNetworkRights::kAllRights & ~(1u << Network::kRightTriggerChallenges);
+
+    // Another peer without the right to trigger challenges and owning no NPC: neither a wave nor a stop.
+    Network::CNetworkRights::Get().SetPeerRights(kOtherPeer, kWithoutChallenges);
+    ASSERT_TRUE(SendFromOtherPeer(kSpawnerId, NetEvent329Info::kId, wave));
+    EXPECT_EQ(Groups(), 0) << "a forged wave request was obeyed";
+    Request("WAVE_ONE");
+    ASSERT_EQ(Groups(), 1) << "this peer's own request";
+    ASSERT_TRUE(SendFromOtherPeer(kSpawnerId, CGameComponent_Camp_AttackBuilding::kEventStopWaves, {}));
+    EXPECT_EQ(Groups(), 1) << "a forged stop called the waves off";
+
+    // The peer simulating an NPC asks for its call's wave; a peer with the right may stop them.
+    m_pDispatcher->RegisterOwner(kOtherPeer, 21500, kEntityTypeNpcFirst);
+    ASSERT_TRUE(SendFromOtherPeer(kSpawnerId, NetEvent329Info::kId, wave));
+    EXPECT_EQ(Groups(), 2);
+    Network::CNetworkRights::Get().SetPeerRights(kOtherPeer, Network::CNetworkRights::kAllRights);
+    ASSERT_TRUE(SendFromOtherPeer(kSpawnerId, CGameComponent_Camp_AttackBuilding::kEventStopWaves, {}));
+    EXPECT_EQ(Groups(), 0);
+}
 } // namespace
