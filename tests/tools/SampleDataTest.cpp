@@ -507,6 +507,9 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
     // The screens' texts at their own ids (the error screen's refused save among them).
     for (const SSampleTextAt& t : kSampleScreenTexts)
         ExpectText(int32_t(t.nId), t.pText);
+    // The tutorial pages' lines too.
+    for (const SSampleTextAt& t : kSampleTutorialTexts)
+        ExpectText(int32_t(t.nId), t.pText);
     EXPECT_TRUE(LoadLogoResources(sRoot.c_str()));
     EXPECT_NE(GetResourceTextureRecord(PackResourceId(kLogoBank, e_ResourceTexture, 0)), nullptr);
     EXPECT_TRUE(LoadDebugResources(sRoot.c_str()));

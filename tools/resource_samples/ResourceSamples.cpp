@@ -183,12 +183,14 @@ bool AddTagNameBlocks(CResourceFileWriter& w)
     blocks[kSampleKeyPromptEscape] = glyphBytes(NameGlyphs("keyEscape"));
     blocks[kSampleNestedTagName] = glyphBytes(NameGlyphs("game"));
     bool bOk = true;
-    for (const SSampleTextAt& t : kSampleScreenTexts)
-    {
-        const uint32_t nIndex = t.nId & 0xFFFF;
-        bOk = bOk && (t.nId >> 16) == 0x102u && !blocks.count(nIndex);
-        blocks[nIndex] = std::vector<uint8_t>(t.pText, t.pText + std::strlen(t.pText) + 1);
-    }
+    using STexts = std::span<const SSampleTextAt>;
+    for (const STexts texts : {STexts(kSampleScreenTexts), STexts(kSampleTutorialTexts)})
+        for (const SSampleTextAt& t : texts)
+        {
+            const uint32_t nIndex = t.nId & 0xFFFF;
+            bOk = bOk && (t.nId >> 16) == 0x102u && !blocks.count(nIndex);
+            blocks[nIndex] = std::vector<uint8_t>(t.pText, t.pText + std::strlen(t.pText) + 1);
+        }
     for (const auto& [nIndex, bytes] : blocks)
         bOk = w.AddDataBlockAt(nIndex, bytes.data(), uint32_t(bytes.size())) && bOk;
     return bOk && w.GetCount(e_ResourceData) == kSampleCommonTextIndex;

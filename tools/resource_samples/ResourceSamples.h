@@ -568,5 +568,87 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1024C2C, "Carrying limit"},
     {0x1024C2D, "Speed in water"},
 };
+// The tutorial pages' lines, each page's from its first text id up (at most ten, the rest of the ten left
+// empty), written into the common bank with the screens' texts: one page for each of the 25 tutorials and
+// the keyboard-and-mouse pages of four of them (the map, the workshop's crafting, the gun, the escort).
+inline constexpr SSampleTextAt kSampleTutorialTexts[] = {
+    // 0 hunger, 1 thirst
+    {0x1021102, "You are getting hungry."},
+    {0x1021103, "The bowl at the top left shows your hunger."},
+    {0x1021104, "Eat before it empties: an empty bowl hurts."},
+    {0x102110C, "You are getting thirsty."},
+    {0x102110D, "The drop at the top left shows your thirst."},
+    {0x102110E, "Drink at a well or from a bottle."},
+    // 2 heavy pack, 3 hunger alert, 4 thirst alert, 5 overloaded
+    {0x102329A, "Your pack is getting heavy."},
+    {0x102329B, "Carry much more and you will slow down."},
+    {0x102328F, "Your hunger gauge is nearly empty."},
+    {0x1023290, "Eat something soon."},
+    {0x1023284, "Your thirst gauge is nearly empty."},
+    {0x1023285, "Drink something soon."},
+    {0x10232A5, "You carry too much and move slowly."},
+    {0x10232A6, "Drop or store something to move freely."},
+    // 6 starving, 7 health
+    {0x1024DE4, "You are starving and losing life."},
+    {0x1024DE5, "Eat now: an empty bowl keeps hurting you."},
+    {0x1021116, "You are hurt."},
+    {0x1021117, "The bar at the top left shows your life."},
+    {0x1021118, "Heal with a bandage or a potion."},
+    // 8 crafting, 9 inventory
+    {0x102113E, "What you gather makes new things."},
+    {0x102113F, "Open the character screens to craft them."},
+    {0x1021120, "Your inventory holds what you carry."},
+    {0x1021121, "Open the character screens to see it,"},
+    {0x1021122, "to equip weapons and to use items."},
+    // 10 map (pad, then keyboard and mouse)
+    {0x102112A, "The map shows the camp and its people."},
+    {0x102112B, "Press up on the d-pad to open it."},
+    {0x1023184, "The map shows the camp and its people."},
+    {0x1023185, "Press the key left of 1 to open it."},
+    // 11 quests
+    {0x1021134, "Quests give you goals and rewards."},
+    {0x1021135, "The list at the top right shows them."},
+    {0x1021136, "Talk to the camp's people for more."},
+    // 12 building, 13 the workshop's crafting (pad, then keyboard and mouse)
+    {0x1021148, "The camp can build workshops."},
+    {0x1021149, "Choose one in the camp screens, place it,"},
+    {0x102114A, "then bring it the materials it needs."},
+    {0x1024E31, "A workshop makes things for the camp."},
+    {0x1024E32, "Stand at it and press A to choose."},
+    {0x1024E26, "A workshop makes things for the camp."},
+    {0x1024E27, "Stand at it and press F to choose."},
+    // 14 upgrade, 15 repair, 16 skills
+    {0x102115C, "Workshops can be upgraded."},
+    {0x102115D, "An upgraded workshop makes better things."},
+    {0x1021166, "A worn weapon is repaired at a workshop"},
+    {0x1021167, "with the materials it is made of."},
+    {0x1021170, "Experience earns skill points."},
+    {0x1021171, "Spend them in the character screens."},
+    // 17 lock, 18 pushing, 19 threat, 20 defences, 21 points
+    {0x102117A, "This chest is locked."},
+    {0x102117B, "Hold the use button to pick its lock."},
+    {0x1021184, "Some objects can be pushed."},
+    {0x1021185, "Hold the use button beside one and walk."},
+    {0x102118E, "The threat gauge shows when walkers"},
+    {0x102118F, "will attack the camp: noise raises it."},
+    {0x1021198, "Walkers will attack the camp."},
+    {0x1021199, "Build defences to hold them off."},
+    {0x10211A2, "You have points to spend."},
+    {0x10211A3, "Open the character screens to spend them."},
+    // 22 the gun (pad, then keyboard and mouse)
+    {0x10211AD, "You hold a gun."},
+    {0x10211AE, "Aim with the right stick, fire with the"},
+    {0x10211AF, "right trigger; press the stick to reload."},
+    {0x1024E1B, "You hold a gun."},
+    {0x1024E1C, "Hold the right mouse button to aim,"},
+    {0x1024E1D, "click the left one to fire, R reloads."},
+    // 23 elite quests, 24 escort (pad, then keyboard and mouse)
+    {0x10231FD, "Elite quests are harder raids."},
+    {0x10231FE, "Finish them for the best rewards."},
+    {0x1023F0A, "Someone follows you."},
+    {0x1023F0B, "Keep them alive and lead them home."},
+    {0x102423B, "Someone follows you."},
+    {0x102423C, "Keep them alive and lead them home."},
+};
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

@@ -116,7 +116,9 @@ CMenuTutorial::SLayout CMenuTutorial::Layout(int32_t nFirstTextId)
         if (CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, kTextSize, &w, &h))
             fWidest = std::max(fWidest, w);
     }
-    layout.fWidth = fWidest + kPanelMargin;
+    // Never narrower than its button: a page without text would leave the button hanging past the
+    // screen's right edge.
+    layout.fWidth = std::max(fWidest, kButtonWidth) + kPanelMargin;
     const float fText = float(layout.nLineCount) * kTextSize * kLineSpacing + kPanelMargin;
     layout.fHeight = kButtonHeight + kButtonGap + fText;
     layout.x = kPanelRight - layout.fWidth;

@@ -53,9 +53,9 @@ public:
     static int32_t GetFirstTextId(int32_t nTutorial, bool bKeyboardMouse);
 
     // The panel from its texts: the line count is the place of the last line that is not empty (of the
-    // ten from the first text id), the width the widest line + 40, the height the lines at 1.5 times
-    // their size + 40, the button's height and 30; against the right edge, its bottom at 1000; the OK
-    // button centred in its width, 10 above its bottom.
+    // ten from the first text id), the width the widest line (or the button, when wider) + 40, the
+    // height the lines at 1.5 times their size + 40, the button's height and 30; against the right edge,
+    // its bottom at 1000; the OK button centred in its width, 10 above its bottom.
     struct SLayout
     {
         int32_t nLineCount = 0;

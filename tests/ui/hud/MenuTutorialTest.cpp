@@ -27,7 +27,7 @@ constexpr float kFrame = 0.02f;
 constexpr int kConfirmScan = 0x1C, kBackScan = 0x0E;
 
 // A bank whose texts 0x1020002 to 0x1020004 are "ABAB", an empty line and "AB" (0x1020001 is the code
-// page), with the test font.
+// page), then empty ones up to 0x102000F, a line of 40 letters, with the test font.
 bool LoadTutorialTexts()
 {
     InitResourceBanks();
@@ -41,6 +41,10 @@ bool LoadTutorialTexts()
     w.AddDataBlock("ABAB", 5);
     w.AddDataBlock("", 1);
     w.AddDataBlock("AB", 3);
+    for (int i = 0x5; i < 0xF; ++i)
+        w.AddDataBlock("", 1);
+    const std::string sLong(40, 'A');
+    w.AddDataBlock(sLong.c_str(), uint32_t(sLong.size() + 1));
     w.AddFont(FontTestBank::MakeFont());
     const std::vector<uint8_t> bytes = w.Build();
     CMemoryResourceStream stream(bytes.data(), bytes.size());
@@ -55,17 +59,29 @@ TEST(MenuTutorialLayout, ThePanelFitsItsLinesAgainstTheLowerRight)
     float fWidest = 0.0f, h = 0.0f;
     ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(0x1020002), kDefaultFontId,
                                                  CMenuTutorial::kTextSize, &fWidest, &h));
-    EXPECT_FLOAT_EQ(layout.fWidth, fWidest + 40.0f);
+    ASSERT_LT(fWidest, 150.0f);
+    EXPECT_FLOAT_EQ(layout.fWidth, 150.0f + 40.0f) << "lines narrower than the button: the button's width";
     EXPECT_FLOAT_EQ(layout.fHeight, 50.0f + 30.0f + 3 * 22.0f * 1.5f + 40.0f);
     EXPECT_FLOAT_EQ(layout.x + layout.fWidth, 1920.0f);
     EXPECT_FLOAT_EQ(layout.y + layout.fHeight, 1000.0f);
     EXPECT_NEAR(layout.fButtonX - layout.x, (layout.fWidth - 150.0f) * 0.5f, 1e-3f) << "centred";
     EXPECT_FLOAT_EQ(layout.y + layout.fHeight - (layout.fButtonY + 50.0f), 10.0f);
 
-    // No text at all: no line, the panel holds only its margins and the button.
+    // A line wider than the button sets the width.
+    const CMenuTutorial::SLayout wide = CMenuTutorial::Layout(0x102000F);
+    EXPECT_EQ(wide.nLineCount, 1);
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(0x102000F), kDefaultFontId,
+                                                 CMenuTutorial::kTextSize, &fWidest, &h));
+    ASSERT_GT(fWidest, 150.0f);
+    EXPECT_FLOAT_EQ(wide.fWidth, fWidest + 40.0f);
+    EXPECT_FLOAT_EQ(wide.x + wide.fWidth, 1920.0f);
+
+    // No text at all: no line, the panel holds only its margins and the whole button, on the screen.
     const CMenuTutorial::SLayout empty = CMenuTutorial::Layout(0x1020FF0);
     EXPECT_EQ(empty.nLineCount, 0);
-    EXPECT_FLOAT_EQ(empty.fWidth, 40.0f);
+    EXPECT_FLOAT_EQ(empty.fWidth, 150.0f + 40.0f);
+    EXPECT_GE(empty.fButtonX, empty.x);
+    EXPECT_LE(empty.fButtonX + 150.0f, 1920.0f);
     FontTestBank::UnloadAll();
 }
 
