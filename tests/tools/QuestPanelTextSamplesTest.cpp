@@ -3,6 +3,8 @@
 // where the bars and the box's first line stood empty; the camp quest's summary ends its run.
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampChestSamples.h"
+#include "ui/hud/MenuHud.h"
+#include "ui/hud/MenuQuestSummary.h"
 #include "ui/hud/QuestPanelDraw.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,11 @@
 TEST(QuestPanelTextSamples, EveryHeadingOfTheQuestPanelsHasASampleText)
 {
     using namespace QuestPanel;
-    for (int32_t nId : {kTextDescription, kTextObjectives, kTextMain, kTextSecondary, kTextRewards})
+    // The headings, the briefing's buttons and the HUD's key over the quick strip on a pad (the briefing's
+    // back button once took that text, so the strip named its key "Back").
+    for (int32_t nId : {kTextDescription, kTextObjectives, kTextMain, kTextSecondary, kTextRewards,
+                        CMenuQuestSummary::kTextLaunch, CMenuQuestSummary::kTextBack, CMenuQuestSummary::kTextClose,
+                        CMenu_HUD::kTextQuickKey})
     {
         const char* pFound = nullptr;
         for (const SSampleTextAt& t : kSampleScreenTexts)

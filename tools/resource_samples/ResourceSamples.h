@@ -360,9 +360,11 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023F57, "Description"}, {0x1023F58, "Objectives"}, {0x1023F59, "Main objectives"},
     {0x1023F5A, "Secondary objectives"}, {0x1023F5B, "Rewards"},
     // The quest screens: the briefing's buttons, levels and experience lines, the talk objective.
-    {0x10200BD, "Launch"},
+    {0x102004E, "Launch"},
     {0x10200BC, "Close"},
-    {0x1020045, "Back"},
+    {0x102004C, "Back"},
+    // The HUD's key over the quick-inventory strip on a pad: the button that uses the quick item.
+    {0x1020045, "Left shoulder"},
     {0x10231B0, "Continue"},
     {0x102004B, "Raid level"},
     {0x10200E9, "Player level"},

@@ -36,7 +36,7 @@ public:
     static constexpr int32_t kMaxLevel = 50;   // a player up to it raids up to it
     static constexpr int32_t kLevelSpread = 5; // levels above and below the player's
     static constexpr int32_t kGoalReview = 40;
-    static constexpr int32_t kTextLaunch = 0x10200BD, kTextClose = 0x10200BC, kTextBack = 0x1020045;
+    static constexpr int32_t kTextLaunch = 0x102004E, kTextClose = 0x10200BC, kTextBack = 0x102004C;
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuQuestSummary>(); }
     static CMenuQuestSummary* Get();
