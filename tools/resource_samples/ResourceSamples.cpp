@@ -130,16 +130,19 @@ void AddCodeBlocks(CResourceFileWriter& w)
     w.AddGlyphTable({kEscapeCode, 0});    // 9: inline-tag escape
     // 10-19: the inline tags' names: two colours, four interface icons, four pad buttons. The texts name
     // the weight icon "WEIGHT_W" after a number (the item tooltip) and "WEIGHT" before one (the inventory
-    // rows); tags match in table order, so the longer name comes first.
+    // rows); tags match in table order, so the longer name comes first. The pad buttons A, B, X and Y are
+    // named by the codes the game's texts embed: "ba" the use button (A), "bs" and "bt" the chat wheel's
+    // category and option buttons (X and Y); "bb" the back button (B).
     const char* const apNames[] = {"green", "darkgreen", "WEIGHT_W", "WEIGHT", "icon3",
-                                   "icon4", "padA",      "padB",     "padX",   "padY"};
+                                   "icon4", "ba",        "bb",       "bs",     "bt"};
     for (const char* pName : apNames)
         w.AddGlyphTable(NameGlyphs(pName));
 }
 
-// The key prompts that texts embed, named as the keyboard-bindings screen looks them up
-// (ui/frontend/controls/MenuControlsKeyboardConfig.h): "key00" to "key22" for its rows' keys at data index 0x58C3 +
-// row, "keyEnter" at 0x15 and "keyEscape" at 0x59FF. The bank keeps no index table, so the indexes between
+// The key prompts that texts embed, at the blocks the keyboard-bindings screen names them by
+// (ui/frontend/controls/MenuControlsKeyboardConfig.h): "PC_CONFIG_00" to "PC_CONFIG_22" for its rows' keys at
+// data index 0x58C3 + row (the codes the game's texts embed, "\xA4PC_CONFIG_09" the use key's), "keyEnter" at
+// 0x15 and "keyEscape" at 0x59FF. The bank keeps no index table, so the indexes between
 // are empty blocks of 8 bytes each.
 constexpr uint32_t kSampleKeyPromptRowFirst = 0x58C3;
 constexpr int kSampleKeyPromptRows = 23;
@@ -176,8 +179,8 @@ bool AddTagNameBlocks(CResourceFileWriter& w)
     blocks[kSampleKeyPromptEnter] = glyphBytes(NameGlyphs("keyEnter"));
     for (int nRow = 0; nRow < kSampleKeyPromptRows; ++nRow)
     {
-        char aName[8];
-        std::snprintf(aName, sizeof(aName), "key%02d", nRow);
+        char aName[16];
+        std::snprintf(aName, sizeof(aName), "PC_CONFIG_%02d", nRow);
         blocks[kSampleKeyPromptRowFirst + uint32_t(nRow)] = glyphBytes(NameGlyphs(aName));
     }
     blocks[kSampleKeyPromptEscape] = glyphBytes(NameGlyphs("keyEscape"));
@@ -634,6 +637,18 @@ std::vector<uint32_t> MakeInterfacePageTexels()
                 texels[size_t(nRow * nCell + y) * size_t(nSize) + size_t(nLeft + x)] =
                     AtlasTexel(MenuSprites::kGaugeEncumbrance, x * kHudCell / nCell, y * kHudCell / nCell, kHudCell,
                                kHudCell);
+    // The next four cells (the pad buttons A, B, X and Y): a button's face in its usual colour (green, red,
+    // blue, yellow) inside a light rim.
+    constexpr uint32_t kPadFaces[4] = {0xFF30A040u, 0xFFC03030u, 0xFF3060D0u, 0xFFD0B020u};
+    for (int32_t nButton = 0; nButton < 4; ++nButton)
+        for (int32_t y = 0; y < nCell; ++y)
+            for (int32_t x = 0; x < nCell; ++x)
+            {
+                const int32_t dx = 2 * x + 1 - nCell, dy = 2 * y + 1 - nCell; // twice the offset from the centre
+                const int32_t r2 = dx * dx + dy * dy, rOuter = nCell - 8, rInner = nCell - 24;
+                const uint32_t t = r2 > rOuter * rOuter ? 0u : r2 > rInner * rInner ? 0xFFE8E8E8u : kPadFaces[nButton];
+                texels[size_t((4 + nButton) * nCell + y) * size_t(nSize) + size_t(nLeft + x)] = t;
+            }
     return texels;
 }
 

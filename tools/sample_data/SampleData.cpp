@@ -33,6 +33,7 @@
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/quests/HintTexts.h"
+#include "ui/hud/MenuTutorial.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/HeatMaps.h"
@@ -1817,7 +1818,10 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // The spoken lines.
     if (!MakeFolder(root / kVoiceFolder))
         bOk = Fail("voice folder", (root / kVoiceFolder).string());
-    std::vector<std::string> voices = {kCampTalkerGreeting, kCampQuestStart, kTutorialVoice, kMapTutorialVoice};
+    std::vector<std::string> voices = {kCampTalkerGreeting, kCampQuestStart};
+    // Every tutorial page's narrator, under the voice key of the tutorial screen's own table.
+    for (int32_t nTutorial = 0; nTutorial < CMenuTutorial::kTutorialCount; ++nTutorial)
+        voices.push_back(CMenuTutorial::GetEntry(nTutorial)->pVoiceKey);
     for (const char* szLine : kNarratorLines)
         for (int nTake = 1; nTake <= kNarratorTakes; ++nTake)
             voices.push_back(std::string(kNarratorVoicePrefix) + szLine + std::to_string(nTake));

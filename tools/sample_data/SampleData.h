@@ -59,7 +59,7 @@
 //   Musics/WarmUp_Camp_Attack.ogg                                   jingles (Ogg Vorbis)
 //   Voices/<key>.ogg                                               spoken lines (Ogg Vorbis): the talker's
 //                                                                  greeting, the camp quest's start, the
-//                                                                  hunger and map tutorials and the camp
+//                                                                  25 tutorial pages and the camp
 //                                                                  attack's narrator
 #include <cstdint>
 #include <string>
@@ -168,11 +168,9 @@ inline constexpr const char* kMusicTracks[] = {
     "Musics/action_04.ogg",     "Musics/action_05.ogg",           "Musics/GameOver.ogg",
     "Musics/Camp_Attack_Success.ogg", "Musics/Camp_Attack_Failed.ogg", "Musics/WarmUp_Camp_Attack.ogg"};
 inline constexpr int kMusicFrames = 20; // seconds x 10
-// The spoken lines, "Voices/<key>.ogg": the camp talker's dialogues (their first texts' names), the hunger
-// and map tutorials, and the camp attack's narrator, each of its eight lines in three takes (a digit 1-3 ends its key).
+// The spoken lines, "Voices/<key>.ogg": the camp talker's dialogues (their first texts' names), the 25
+// tutorial pages (the tutorial screen's voice keys), and the camp attack's narrator, each of its eight lines in three takes (a digit 1-3 ends its key).
 inline constexpr const char* kVoiceFolder = "Voices/";
-inline constexpr const char* kTutorialVoice = "TEXT_WDM2_ID_TUTORIAL_HUNGER_01_01";
-inline constexpr const char* kMapTutorialVoice = "TEXT_WDM2_ID_TUTORIAL_MAP_01_01";
 inline constexpr const char* kNarratorVoicePrefix = "TEXT_WDM2_CAMP_ATTACK_BARSK_";
 inline constexpr const char* kNarratorLines[] = {"START_0",
                                                  "FIRST_QUARTER_0",

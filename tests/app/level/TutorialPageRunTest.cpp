@@ -3,12 +3,15 @@
 // draws the screens): nobody touches the controls, and some ten seconds into play the map's page opens by
 // itself over the running game. It stands at the lower right, whole on the screen, with its lines on the
 // light inner panel (dark letters on it in the frame kept beside the test binary as TutorialPage.png) and its
-// OK button inside it; every page the game can show has its lines in the sample texts and fits the screen.
-// Its OK gives the game back to play.
+// OK button inside it; every page the game can show has its lines in the sample texts, fits the screen and has
+// its narrator's file in the data folder. Its OK gives the game back to play. The key prompts the game's texts
+// embed (the use prompt's key or pad button) are tags of the fonts, not shown as their raw codes.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/RunFramePreamble.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
@@ -84,6 +87,9 @@ TEST(TutorialPageRun, TheFirstPageStandsWholeOnTheScreenWithItsLinesAndItsOkGive
         CMenuTutorial::SLayout layout;
     };
     std::vector<SPage> pages;
+    // The key prompts the game's texts embed (the use prompt's key or pad button, the quick item's key)
+    // that the fonts' tags did not match, so that they would show as their raw codes.
+    std::vector<std::string> unmatchedPrompts;
     CRunFramePreamble preamble({.nLevelKind = e_LevelKind_Camp, .bAnyState = true});
     run.SetFrameHook(1.0 / 30.0, kPageFrameLimit, [&](CMainGame& game) {
         CPersonnage* pPlayer = preamble.Step(game);
@@ -111,6 +117,13 @@ TEST(TutorialPageRun, TheFirstPageStandsWholeOnTheScreenWithItsLinesAndItsOkGive
         for (int32_t n = 0; n < CMenuTutorial::kTutorialCount; ++n)
             for (bool bKeys : {false, true})
                 pages.push_back({n, bKeys, CMenuTutorial::Layout(CMenuTutorial::GetFirstTextId(n, bKeys))});
+        for (const char* pCode : {CPersonnage::kUseKeyCode, CPersonnage::kSecondUseKeyCode, CPersonnage::kPadUseButtonCode})
+        {
+            GlyphCode aCode[32];
+            int nName = 0;
+            if (TextToGlyphs(aCode, pCode, 32) <= 0 || !MatchInlineTag(aCode, &nName))
+                unmatchedPrompts.push_back(pCode + 1);
+        }
         CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
         bClosed = true;
     });
@@ -120,6 +133,14 @@ TEST(TutorialPageRun, TheFirstPageStandsWholeOnTheScreenWithItsLinesAndItsOkGive
     ASSERT_GE(nShown, 0) << "no tutorial page opened in the first " << kPageFrameLimit << " frames";
     EXPECT_TRUE(bSaved) << keep;
     EXPECT_GE(nPlayFramesAfter, kOpenFrames) << "the page's OK gave the game back to play";
+
+    EXPECT_TRUE(unmatchedPrompts.empty()) << ::testing::PrintToString(unmatchedPrompts);
+    for (int32_t n = 0; n < CMenuTutorial::kTutorialCount; ++n)
+    {
+        const std::filesystem::path voice =
+            std::filesystem::path(szData) / "Voices" / (std::string(CMenuTutorial::GetEntry(n)->pVoiceKey) + ".ogg");
+        EXPECT_TRUE(std::filesystem::is_regular_file(voice)) << "the narrator of tutorial " << n << ": " << voice;
+    }
 
     // Every page has its lines and stands whole on the screen, its button inside it.
     ASSERT_EQ(pages.size(), size_t(2 * CMenuTutorial::kTutorialCount));
