@@ -140,9 +140,10 @@ void AddCodeBlocks(CResourceFileWriter& w)
 }
 
 // The key prompts that texts embed, at the blocks the keyboard-bindings screen names them by
-// (ui/frontend/controls/MenuControlsKeyboardConfig.h): "PC_CONFIG_00" to "PC_CONFIG_22" for its rows' keys at
-// data index 0x58C3 + row (the codes the game's texts embed, "\xA4PC_CONFIG_09" the use key's), "keyEnter" at
-// 0x15 and "keyEscape" at 0x59FF. The bank keeps no index table, so the indexes between
+// (ui/frontend/controls/MenuControlsKeyboardConfig.h): "PC_CONFIG_01" to "PC_CONFIG_23" for its rows' keys at
+// data index 0x58C3 + row, the rows counted from 1 as the game's texts name them ("\xA4PC_CONFIG_06" the
+// attack's, row 5 of the screen; "\xA4PC_CONFIG_09" the use key's, row 8; "\xA4PC_CONFIG_20" the quick item's,
+// row 19), "keyEnter" at 0x15 and "keyEscape" at 0x59FF. The bank keeps no index table, so the indexes between
 // are empty blocks of 8 bytes each.
 constexpr uint32_t kSampleKeyPromptRowFirst = 0x58C3;
 constexpr int kSampleKeyPromptRows = 23;
@@ -180,7 +181,7 @@ bool AddTagNameBlocks(CResourceFileWriter& w)
     for (int nRow = 0; nRow < kSampleKeyPromptRows; ++nRow)
     {
         char aName[16];
-        std::snprintf(aName, sizeof(aName), "PC_CONFIG_%02d", nRow);
+        std::snprintf(aName, sizeof(aName), "PC_CONFIG_%02d", nRow + 1);
         blocks[kSampleKeyPromptRowFirst + uint32_t(nRow)] = glyphBytes(NameGlyphs(aName));
     }
     blocks[kSampleKeyPromptEscape] = glyphBytes(NameGlyphs("keyEscape"));

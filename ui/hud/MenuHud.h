@@ -196,7 +196,9 @@ public:
     // corner. A change slides the strip for 0.25 s.
     static constexpr float kQuickX = 236.0f, kQuickY = 961.0f, kQuickStep = 90.0f, kQuickIconWidth = 80.0f;
     static constexpr float kQuickSlideSeconds = 0.25f;
-    static constexpr int32_t kTextQuickKey = 0x1020045;
+    static constexpr int32_t kTextQuickKey = 0x1020045;                // the pad's quick-use button
+    static constexpr const char* kQuickKeyPrompt = "\xA4PC_CONFIG_20"; // the quick-use key's prompt
+    static constexpr int32_t kQuickKeyPromptCapacity = 32;
     // Around the strip: the arrows 48 to each side at 0.75 (the right one turned by pi); an entry the player
     // cannot use now under the unavailable mark; the current entry's stack count (above 1) right of its
     // icon and its name 47 under the strip (at least 20 from the left edge) for the name's time, fading

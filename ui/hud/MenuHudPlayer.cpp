@@ -11,6 +11,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/config/TuningFile.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -458,15 +459,21 @@ void CMenu_HUD::DrawQuickInventory() const
                                          kQuickArrowScale, 0xFF000000u | kUntinted, place.nAlignment);
     GetDrawInterface().DrawSpriteCentred(place.x + kQuickArrowOffset, place.y, turned, kQuickArrowScale,
                                          kQuickArrowScale, 0xFF000000u | kUntinted, place.nAlignment);
-    // The key that cycles, centred 73 above the strip (pads).
+    // The key that uses the quick item, centred 73 above the strip: the prompt of its bound key (keyboard and
+    // mouse) or the pad's button named by its text.
+    GlyphCode aPrompt[kQuickKeyPromptCapacity];
+    const GlyphCode* pKey = nullptr;
     if (!m_View.bKeyboardMouse)
-        if (const GlyphCode* pKey = CTextTable::GetText(kTextQuickKey))
-        {
-            float w = 0.0f, h = 0.0f;
-            CEIHM_DrawInterface::MeasureText(pKey, kDefaultFontId, 20.0f, &w, &h);
-            GetDrawInterface().DrawText(place.x - w * 0.5f, place.y - 73.0f - h * 0.5f, pKey, kDefaultFontId, 20.0f,
-                                        kTextColour, 0.0f, kShadowColour);
-        }
+        pKey = CTextTable::GetText(kTextQuickKey);
+    else if (CZorvFont::ToGlyphs(kQuickKeyPrompt, aPrompt, kQuickKeyPromptCapacity) > 0)
+        pKey = aPrompt;
+    if (pKey)
+    {
+        float w = 0.0f, h = 0.0f;
+        CEIHM_DrawInterface::MeasureText(pKey, kDefaultFontId, 20.0f, &w, &h);
+        GetDrawInterface().DrawText(place.x - w * 0.5f, place.y - 73.0f - h * 0.5f, pKey, kDefaultFontId, 20.0f,
+                                    kTextColour, 0.0f, kShadowColour);
+    }
 }
 
 void CMenu_HUD::DrawStaminaBar() const

@@ -14,11 +14,14 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/controls/MenuControlsKeyboardConfig.h"
+#include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,7 @@ TEST(TutorialPageRun, TheFirstPageStandsWholeOnTheScreenWithItsLinesAndItsOkGive
     // The key prompts the game's texts embed (the use prompt's key or pad button, the quick item's key)
     // that the fonts' tags did not match, so that they would show as their raw codes.
     std::vector<std::string> unmatchedPrompts;
+    std::vector<int32_t> promptGoals; // the goals of the keyboard rows whose keys they show
     CRunFramePreamble preamble({.nLevelKind = e_LevelKind_Camp, .bAnyState = true});
     run.SetFrameHook(1.0 / 30.0, kPageFrameLimit, [&](CMainGame& game) {
         CPersonnage* pPlayer = preamble.Step(game);
@@ -117,12 +121,16 @@ TEST(TutorialPageRun, TheFirstPageStandsWholeOnTheScreenWithItsLinesAndItsOkGive
         for (int32_t n = 0; n < CMenuTutorial::kTutorialCount; ++n)
             for (bool bKeys : {false, true})
                 pages.push_back({n, bKeys, CMenuTutorial::Layout(CMenuTutorial::GetFirstTextId(n, bKeys))});
-        for (const char* pCode : {CPersonnage::kUseKeyCode, CPersonnage::kSecondUseKeyCode, CPersonnage::kPadUseButtonCode})
+        for (const char* pCode : {CPersonnage::kUseKeyCode, CPersonnage::kSecondUseKeyCode,
+                                  CPersonnage::kPadUseButtonCode, CMenu_HUD::kQuickKeyPrompt})
         {
             GlyphCode aCode[32];
             int nName = 0;
-            if (TextToGlyphs(aCode, pCode, 32) <= 0 || !MatchInlineTag(aCode, &nName))
+            const STextTag* pTag = TextToGlyphs(aCode, pCode, 32) > 0 ? MatchInlineTag(aCode, &nName) : nullptr;
+            if (!pTag)
                 unmatchedPrompts.push_back(pCode + 1);
+            else if (pTag->m_nKind == e_TagCallback) // a keyboard row's key: the row of its goal
+                promptGoals.push_back(kKeyboardBindingRows[intptr_t(pTag->m_pContext)].anGoals[0]);
         }
         CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
         bClosed = true;
@@ -135,6 +143,10 @@ TEST(TutorialPageRun, TheFirstPageStandsWholeOnTheScreenWithItsLinesAndItsOkGive
     EXPECT_GE(nPlayFramesAfter, kOpenFrames) << "the page's OK gave the game back to play";
 
     EXPECT_TRUE(unmatchedPrompts.empty()) << ::testing::PrintToString(unmatchedPrompts);
+    // The use prompt shows the use key's cap, the HUD over the quick strip the quick-use key's.
+    ASSERT_EQ(promptGoals.size(), 3u);
+    EXPECT_EQ(promptGoals[0], e_PadGoal_Use);
+    EXPECT_EQ(promptGoals[2], e_PadGoal_QuickUse);
     for (int32_t n = 0; n < CMenuTutorial::kTutorialCount; ++n)
     {
         const std::filesystem::path voice =

@@ -10,7 +10,7 @@
 namespace KeyPromptText
 {
 constexpr uint32_t kTagRowKeyFirst = 0x10258C3u; // + binding row
-constexpr int32_t kAttackRow = 6;                 // the attack's binding row
+constexpr int32_t kAttackRow = 5;                 // the attack's binding row (fire and melee; its tag the sixth)
 
 // The prompt text of a binding row into pOut (at most nCapacity - 1 codes and the end); the number of codes,
 // 0 (an empty text) when the tags are off or the row's tag name is missing.
