@@ -508,6 +508,7 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             later.push_back({t.nIndex, t.nSize, t.nSize, std::move(t.texels)});
         for (const SSamplePollIcon& icon : kSamplePollIcons)
             later.push_back({icon.nId & 0xFFFF, kSamplePollIconSize, kSamplePollIconSize, MakePollIconTexels(icon.nRgb)});
+        later.push_back({kSamplePortraitTexture & 0xFFFF, kSamplePortraitSize, kSamplePortraitSize, MakePortraitTexels()});
         for (const SSamplePollIcon& icon : kSampleItemIcons)
             later.push_back({icon.nId & 0xFFFF, kSampleItemIconSize, kSampleItemIconSize, MakeItemIconTexels(icon.nRgb)});
         for (const SSamplePollIcon& icon : kSampleMapIcons)
@@ -620,6 +621,26 @@ std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb)
             const bool bEdge = x < 10 || y < 10 || x >= n - 10 || y >= n - 10;
             const bool bBand = y >= n / 2 - 5 && y < n / 2 + 5;
             texels[size_t(y) * size_t(n) + size_t(x)] = bEdge || bBand ? 0xFF302418u : nFill;
+        }
+    return texels;
+}
+
+std::vector<uint32_t> MakePortraitTexels()
+{
+    const int32_t n = kSamplePortraitSize;
+    std::vector<uint32_t> texels(size_t(n) * size_t(n), 0xFFE0B060u);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+        {
+            uint32_t& t = texels[size_t(y) * size_t(n) + size_t(x)];
+            const int32_t hx = x - n / 2, hy = y - 34; // from the head's centre
+            const int32_t sx = x - n / 2, sy = y - 96; // from the shoulders' centre, below the frame
+            if (hx * hx + hy * hy <= 15 * 15)
+                t = 0xFFF0D0A8u; // the face
+            else if (y >= 52 && sx * sx * 4 + sy * sy * 9 <= 44 * 44 * 9)
+                t = 0xFF3858A8u; // the shirt
+            if (x < 3 || y < 3 || x >= n - 3 || y >= n - 3)
+                t = 0xFF403020u; // the rim
         }
     return texels;
 }

@@ -30,14 +30,13 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x103BAu, 64, 36, 0xFF28503Cu},
     {0x1042Fu, 32, 32, 0xF0F4EEDEu},
     {0x10430u, 32, 32, 0xC03A4A5Au},
-    // The character slot icons, the lit and dim slot panels, the HUD's portraits (single and split, up and
-    // down, and the down overlay).
+    // The character slot icons, the lit and dim slot panels, the HUD's portraits (split, up and down, the
+    // single layout's down portrait, and the down overlay; the single layout's own is painted, below).
     {0x10390u, 32, 32, 0xFFB03020u},
     {0x103E2u, 32, 32, 0xFF4080C0u},
     {0x103E3u, 32, 32, 0xFF40C080u},
     {0x103E4u, 32, 32, 0xFFC08040u},
     {0x103E5u, 32, 32, 0xFFC040A0u},
-    {0x103EEu, 96, 96, 0xFFE0B060u},
     {0x103F1u, 32, 32, 0xFFB03020u},
     {0x103F2u, 32, 32, 0x80FF2020u},
     {0x103F3u, 32, 32, 0x80FF2020u},
@@ -110,6 +109,11 @@ inline constexpr SSampleTexture kSampleQuestStatusIcons[] = {
     {0x104ACu, 32, 32, 0xFFC8C8A0u}, {0x104ADu, 32, 32, 0xFFA04060u}, {0x103E8u, 32, 32, 0xFF4060B0u},
 };
 std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb);
+// The HUD's portrait of the single layout (0x103EE, 96 x 96): the player's head over his blue shirt's
+// shoulders, on the warm yellow of the HUD's panels inside a dark rim.
+inline constexpr uint32_t kSamplePortraitTexture = 0x103EEu;
+inline constexpr int16_t kSamplePortraitSize = 96;
+std::vector<uint32_t> MakePortraitTexels();
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
 // panel; pointers an arrow; key caps, glows and the prompt bar filled shapes.

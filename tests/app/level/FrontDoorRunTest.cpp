@@ -443,11 +443,14 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     EXPECT_LT(fClosedEntries, fBesideEntries + 8.0) << "closed entries " << fClosedEntries << ", beside " << fBesideEntries;
     const double fNewGameIcon = DoorBrightness(localFrame, 75.0f, 625.0f, 70.0f, 70.0f);
     EXPECT_GT(fNewGameIcon, fBesideEntries + 2.0) << "new game icon " << fNewGameIcon << ", beside " << fBesideEntries;
-    // The HUD in the camp: the portrait (the sample's warm yellow) at the life bar's start (130, 66), the
-    // quick-inventory strip's current entry (the flashlight's yellow icon) at (236, 961).
+    // The HUD in the camp: the portrait at the life bar's start (48 units square about (130, 73)) shows the
+    // player, his face above his blue shirt; the quick-inventory strip's current entry (the flashlight's
+    // yellow icon) at (236, 961).
     ASSERT_EQ(campFrame.size(), size_t(kDoorWidth) * kDoorHeight);
-    const SMeanColour portrait = DoorColour(campFrame, 115.0f, 58.0f, 30.0f, 30.0f);
-    EXPECT_GT(portrait.r, portrait.b + 60.0) << "portrait " << portrait.r << " " << portrait.g << " " << portrait.b;
+    const SMeanColour head = DoorColour(campFrame, 110.0f, 50.0f, 40.0f, 24.0f); // his face on the warm ground
+    EXPECT_GT(head.r, head.b + 40.0) << "head " << head.r << " " << head.g << " " << head.b;
+    const SMeanColour shirt = DoorColour(campFrame, 110.0f, 80.0f, 40.0f, 18.0f);
+    EXPECT_GT(shirt.b, shirt.r + 40.0) << "shirt " << shirt.r << " " << shirt.g << " " << shirt.b;
     const double fStrip = DoorBrightness(campFrame, 206.0f, 931.0f, 60.0f, 60.0f);
     const double fBelowStrip = DoorBrightness(campFrame, 600.0f, 931.0f, 60.0f, 60.0f);
     const SMeanColour strip = DoorColour(campFrame, 206.0f, 931.0f, 60.0f, 60.0f);
