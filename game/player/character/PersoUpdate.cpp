@@ -6,6 +6,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/services/CampManager.h"
@@ -16,6 +17,7 @@
 #include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/presentation/MorvaPerso.h"
+#include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/network/PersoVisibleInterface.h"
 #include "net/object/NetworkLayer.h"
@@ -38,6 +40,7 @@ constexpr int32_t kRoleHost = 0;
 constexpr int32_t kParentKindSkipped = 4;
 constexpr float kLedgeProbeHalf = 40.0f;
 constexpr float kLedgeProbeLength = 20.0f;
+constexpr float kRollSteerLeft = 0.3f; // seconds of a rolling landing left once the player steers again
 
 // What the update does for each action state: the root-motion step (none, without steering, with
 // steering, or without steering only while the dying-move byte is set) and whether the movement
@@ -309,9 +312,14 @@ void CPersonnage::DispatchActionState()
 
 void CPersonnage::ApplyMoverMotion(bool bSteering)
 {
-    // 1-3: steering is refused while the movement lock runs.
+    // 1-3: steering is refused while the movement lock runs, and through a rolling landing until its last
+    // moments.
     if (m_fMovementLock > 0.0f)
         bSteering = false;
+    if (const CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
+        if (pAnims->GetCurrentAnim(0) == e_PersoAnim_Roll &&
+            pAnims->GetCurrentAnimLength(0) - pAnims->GetTime(0) > kRollSteerLeft)
+            bSteering = false;
     const bool bSprint = m_bSimulating && IsLocallyOwned() && m_bSprinting;
     m_Mover.Update(bSteering, bSprint);
     // 4: the mover's motion of this frame.

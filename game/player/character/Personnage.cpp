@@ -8,6 +8,7 @@
 #include "game/npc/finishing/NpcFinishServices.h"
 
 #include "engine/render/frame/handoff/LevelRenderList.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Pad.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -353,6 +354,31 @@ void CPersonnage::ApplyPlayerInfo(const SPlayerInfo& info)
         m_Info = info;
     RefillLife();
     SwapCharacterInstances();
+}
+
+void CPersonnage::SetMaterialVariants(bool bOn)
+{
+    InstanceTextureOverrides* pOverrides = InstanceTextureOverrides::Get();
+    if (!pOverrides || !m_pCharacter)
+        return;
+    const int32_t nInstance = m_pCharacter->m_nId;
+    if (!HasTextureOverrides(nInstance))
+    {
+        LogPrintf("Player %d: the character's instance has no texture records, its variants are not %s\n",
+                  GetNetworkId(), bOn ? "shown" : "taken off");
+        return;
+    }
+    const int32_t nCount = std::clamp(m_Info.m_nTextureCount, 0, SPlayerInfo::kMaxTextureVariants);
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        const char* szSource = m_Info.m_asTextureSource[i];
+        if (!szSource[0])
+            continue;
+        if (bOn)
+            pOverrides->ReplaceTexture(szSource, m_Info.m_asTextureFile[i], nInstance);
+        else
+            pOverrides->ClearTexture(szSource, nInstance);
+    }
 }
 
 void CPersonnage::SwapCharacterInstances()

@@ -193,6 +193,11 @@ public:
     static void ResetPlayerInfo(SPlayerInfo& info);
     // Keeps the record and refills life.
     void ApplyPlayerInfo(const SPlayerInfo& info);
+    // The texture variants of the info record on the character's instance: on, each sub-mesh whose
+    // material's diffuse texture is a variant's source shows the variant's file instead; off, those
+    // sub-meshes show their material's own texture again. Nothing without the level's override table or
+    // without a character instance that has override records.
+    void SetMaterialVariants(bool bOn);
     const SPlayerInfo& GetPlayerInfo() const { return m_Info; }
     // The per-life reset: action records, timers, life (with bFull), state Free, last safe position.
     void ResetState(bool bFull);

@@ -456,9 +456,16 @@ struct CPersoVisibleInterface::SHandlers
         if (const auto pfnShake = CInstance_Game::GetKeyEffects().pfnCameraShake)
             pfnShake(nullptr, fIntensity, fDuration, 0.0f);
     }
-    // Events that show nothing here: no weapon mesh is held in play (field 9 stays -1), the info file lists
-    // no material overrides, and two that nothing ever did.
+    // Events that show nothing here: the weapon-use event (no sound or flame of its own) and two that
+    // nothing ever did.
     static void Nothing(const SEvent&) {}
+    // The player's look: the texture variants of his info file go on his character, on every peer. Only
+    // the player's own peer changes his look.
+    static void Materials(const SEvent& e)
+    {
+        if (e.FromOwner() && e.self.m_pPlayer)
+            e.self.m_pPlayer->SetMaterialVariants(true);
+    }
     // The host hands the value on to every local player's visible object.
     static void Relay(const SEvent& e)
     {
@@ -602,7 +609,7 @@ const CPersoVisibleInterface::SHandlers::SHandler CPersoVisibleInterface::SHandl
     {e_EventShake, &Shake},
     {e_EventShortShake, &ShortShake},
     {e_EventWeaponUse, &Nothing},
-    {e_EventMaterials, &Nothing},
+    {e_EventMaterials, &Materials},
     {e_EventNothing16, &Nothing},
     {e_EventNothing49, &Nothing},
     {e_EventRelay, &Relay},

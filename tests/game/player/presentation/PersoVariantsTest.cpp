@@ -1,9 +1,9 @@
 // The player's character variants: every variant of the customisation data built as engine instances once,
 // the current one taken by the player and entered in the level's instance table at the player's handle, a
-// changed variant swapped in with the animation it plays, hair and beard placed on the character's bones,
-// the ground animations on the character instance, walking and running as the player moves, the aim
-// pose rows, and the body's reactions to hits, to a fall into last stand and to death, here and on a
-// remote copy.
+// changed variant swapped in with the animation it plays, the info file's texture variants put on at the
+// look event, hair and beard placed on the character's bones, the ground animations on the character
+// instance, walking and running as the player moves, the aim pose rows, and the body's reactions to hits,
+// to a fall into last stand and to death, here and on a remote copy.
 #include "game/player/character/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -15,6 +15,11 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "net/object/NetworkObject.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/texture/TextureHandle.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/MeshPass.h"
@@ -304,6 +309,61 @@ TEST_F(PersoVariants, AChangedVariantIsSwappedInWithWhatTheOldOnePlayed)
     EXPECT_EQ(CMorvaInstanceTable::GetTable()->Get(uint32_t(player.m_nId)), pNew);
     Apply();
     EXPECT_EQ(pDraw->GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_Idle);
+}
+
+// The texture variants of the player's info file go on his character when his own peer sends the look
+// event to his visible object (every other peer's is refused), and come off again: the sub-meshes whose
+// material shows the variant's source draw the variant's texture, the others keep their own.
+TEST_F(PersoVariants, TheInfoFilesTextureVariantsGoOnTheCharacterAtHisOwnPeersLookEvent)
+{
+    struct SOverridesScope
+    {
+        SOverridesScope() { InstanceTextureOverrides::Destroy(); }
+        ~SOverridesScope() { InstanceTextureOverrides::Destroy(); }
+    } scope;
+    InstanceTextureOverrides::Create()->Init(nullptr, 4096);
+    CPersonnage& player = Player();
+    ASSERT_NE(player.GetCharacterInstance(), nullptr);
+    // The level's start reserves the character's texture records.
+    player.SendDrawMessage(CPersoComponent_Apparence::kDrawReserveTextures, nullptr, 0);
+    // The body's material shows a skin; the info file gives it a night variant.
+    const int32_t nSkin = AllocTextureHandle(BitmapCreate("BodySkin"));
+    const int32_t nNight = AllocTextureHandle(BitmapCreate("BodySkinNight"));
+    ASSERT_GE(nSkin, 0);
+    ASSERT_GE(nNight, 0);
+    const int32_t nMesh = player.GetCharacterInstance()->m_nMesh;
+    ASSERT_GE(MeshGetSubMeshCount(nMesh), 1u);
+    ASSERT_TRUE(AddMaterialSemanticValue(GameSemantic(e_GameDiffuseMap), MeshGetSubMeshMaterial(nMesh, 0), &nSkin));
+    SPlayerInfo info = player.GetPlayerInfo();
+    std::strcpy(info.m_asTextureSource[0], "BodySkin");
+    std::strcpy(info.m_asTextureFile[0], "BodySkinNight");
+    std::strcpy(info.m_asTextureSource[1], "NoSuchTexture");
+    std::strcpy(info.m_asTextureFile[1], "BodySkinNight");
+    info.m_nTextureCount = 2;
+    player.ApplyPlayerInfo(info);
+    const CMorvaPerso* pBody = player.GetCharacterInstance();
+    ASSERT_NE(pBody, nullptr);
+    ASSERT_TRUE(HasTextureOverrides(pBody->m_nId));
+    const auto shown = [&] { return GetOverriddenDiffuse(pBody->m_nId, 0, nSkin); };
+    EXPECT_EQ(shown(), nSkin) << "his own skin before";
+
+    CPersoVisibleInterface* pVisible = player.GetPersoVisible();
+    ASSERT_NE(pVisible, nullptr);
+    pVisible->SetOwner(3); // played on peer 3: the event below comes from no peer of his
+    pVisible->ProcessNetworkEvent(CPersoVisibleInterface::e_EventMaterials, nullptr, 0);
+    EXPECT_EQ(shown(), nSkin) << "another peer does not change his look";
+    pVisible->SetOwner(Network::kPeerNone); // nobody's player: any delivery counts as his own
+    pVisible->ProcessNetworkEvent(CPersoVisibleInterface::e_EventMaterials, nullptr, 0);
+    EXPECT_EQ(shown(), nNight) << "the variant is on";
+    for (uint32_t s = 1; s < MeshGetSubMeshCount(nMesh); ++s)
+    {
+        if (MeshGetSubMeshMaterial(nMesh, int32_t(s)) != MeshGetSubMeshMaterial(nMesh, 0))
+        {
+            EXPECT_EQ(GetOverriddenDiffuse(pBody->m_nId, int32_t(s), 7), 7) << "sub-mesh " << s << " keeps its own";
+        }
+    }
+    player.SetMaterialVariants(false);
+    EXPECT_EQ(shown(), nSkin) << "the variant is off again";
 }
 
 // The customisation screen as the shell installs it.
@@ -1071,6 +1131,42 @@ TEST_F(PersoBodyReactions, ALongFallLoopsTheFallAfterItsStart)
     SetAnimEngineTime(fAnimTime);
     ASSERT_GT(fFalling, 1.5f) << "a fall longer than its start";
     EXPECT_EQ(seen, (std::vector<int32_t>{int32_t(e_PersoAnim_Fall), int32_t(e_PersoAnim_Landing)})) << "the start, then the fall's loop";
+}
+
+// Through a rolling landing the stick does not steer the player until the roll's last 0.3 s: held forward,
+// it neither sets him going nor turns him; with 0.25 s of the roll left it does.
+TEST_F(PersoBodyReactions, ARollingLandingHoldsTheStickOffUntilItsLastMoments)
+{
+    constexpr int kKeyForward = 0x11;
+    playertest::CPadKeys keys{{0, kKeyForward}};
+    CPersonnage& player = Player();
+    player.SetPadIndex(0);
+    const float aStart[3] = {0.0f, 0.0f, 0.0f};
+    player.SetPosition(aStart, true);
+    for (int i = 0; i < 5; ++i)
+    {
+        keys.Hold();
+        ++m_pRasterizer->m_nFrameCounter;
+        CCharacterMessage::SwapFrameLists();
+        player.Update(true);
+    }
+    ASSERT_EQ(player.GetMover().GetSpeed(), 0.0f) << "standing";
+    CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+    pAnim->Play(e_PersoAnim_Roll, 1.0f, 0, 0, 1.0f); // one second long
+    ASSERT_EQ(pAnim->GetCurrentAnim(0), int32_t(e_PersoAnim_Roll));
+    keys.Down(kKeyForward);
+    const auto speedAfter = [&](float fRollTime) {
+        pAnim->SetTime(fRollTime, 0);
+        for (int i = 0; i < 10; ++i)
+        {
+            keys.Hold();
+            player.ApplyMoverMotion(true);
+        }
+        return player.GetMover().GetSpeed();
+    };
+    EXPECT_EQ(speedAfter(0.1f), 0.0f) << "most of the roll left";
+    EXPECT_EQ(speedAfter(0.65f), 0.0f) << "0.35 s left";
+    EXPECT_GT(speedAfter(0.75f), 0.0f) << "0.25 s left: he steers";
 }
 
 // Setting off changes the ground animation: for the next 0.3 s the ground animations and the steering run
