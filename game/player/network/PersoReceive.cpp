@@ -271,7 +271,13 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
     }
     case e_Receive_DrySource: ReceiveDrySource(); return true;
     case e_Receive_PlaceBarricadeRequest: ReceiveBarricadeRequest(pData, nLength); return true;
-    case e_Receive_PlaceBarricade: ReceiveBarricadePlacement(pData, nLength); return true;
+    case e_Receive_PlaceBarricade:
+        // Only this peer's answer to a placement request stands a barricade: another peer would move the
+        // camp's barricades on this game alone.
+        if (nSender != Network::kPeerNone && nSender != GetLocalPeerId())
+            return Dropped(*this, nEventId, nLength, "not from this peer");
+        ReceiveBarricadePlacement(pData, nLength);
+        return true;
     default: return false;
     }
 }

@@ -2,7 +2,7 @@
 // held by a peer, a placement that is short or not finite is dropped and leaves the player where it was,
 // a placement from a peer that neither hosts nor plays the character is dropped (so is an explosion), a
 // barricade placement moves a barricade, gives it the form of its kind and stands it there, one for an
-// instance that is no barricade changes nothing, the stun timer, an object the host gives from the ground
+// instance that is no barricade or from another peer changes nothing, the stun timer, an object the host gives from the ground
 // goes into the bag (a burning torch as one torch) and a forged or unknown one does not.
 #include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
@@ -186,6 +186,37 @@ TEST_F(PersoReceive, ABarricadePlacementForAnotherInstanceChangesNothing)
     EXPECT_NE(log.find("not a barricade"), std::string::npos);
     EXPECT_FLOAT_EQ(other.m_vPosition.x, vBefore.x);
     pWorld->ReleaseInstance(&other);
+}
+
+// A barricade placement is this peer's answer to a placement request: one delivered by another peer moves
+// and stands nothing; this peer's own stands the barricade.
+TEST_F(PersoReceive, ABarricadePlacementFromAnotherPeerMovesNothing)
+{
+    auto pWorld = MakeFlatLevelWorld();
+    CTowerDefense_Obstacle barricade(0);
+    pWorld->AddInstance(&barricade);
+    barricade.Reset();
+    barricade.StopAnimation();
+    const SVec3 vBefore = barricade.m_vPosition;
+    // Variant B in wire order: kind, three rows, position, instance id.
+    std::vector<uint8_t> bytes(2);
+    const std::vector<uint8_t> vectors = Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 500, 0, 500});
+    bytes.insert(bytes.end(), vectors.begin(), vectors.end());
+    const int16_t nId = int16_t(barricade.m_nId);
+    bytes.resize(bytes.size() + 2);
+    std::memcpy(&bytes[bytes.size() - 2], &nId, 2);
+    const auto receive = [&](uint8_t nSender) {
+        m_pPlayer->ReceiveNetworkEvent(CPersonnage::e_Receive_PlaceBarricade, bytes.data(), int32_t(bytes.size()),
+                                       nSender);
+    };
+    const std::string log = testsupport::CaptureLog([&] { receive(kPeer); });
+    EXPECT_NE(log.find("not from this peer"), std::string::npos);
+    EXPECT_FLOAT_EQ(barricade.m_vPosition.x, vBefore.x);
+    EXPECT_FALSE(barricade.IsPlaced());
+    receive(GetLocalPeerId());
+    EXPECT_FLOAT_EQ(barricade.m_vPosition.x, 500.0f);
+    EXPECT_TRUE(barricade.IsPlaced());
+    pWorld->ReleaseInstance(&barricade);
 }
 
 TEST_F(PersoReceive, ABarricadePlacementMovesTheBarricadeGivesItItsFormAndStandsItThere)
