@@ -15,10 +15,10 @@ bool IsLanguageSuffix(const std::string& s);
 
 // The menus' textures of the language banks besides the atlas, each a plain colour: the controls pictures
 // (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430). The inner fill is a
-// pale parchment: the pop-ups' questions and the other black texts stand on it, and so do the skill rows'
-// grey (0x808080) names, which stay readable only on a fill this light (over three times the grey's
-// luminance); the outer fill lets a quarter of the scene through: the screens' 3D previews of a character
-// stand behind it.
+// pale, opaque parchment: the pop-ups' questions and the other black texts stand on it, and so do the skill
+// rows' grey (0x808080) names, which stay readable only on a fill this light (over three times the grey's
+// luminance) even where a row, drawn at nine tenths, lies over the skills screen's dark panel; the outer fill
+// lets a quarter of the scene through: the screens' 3D previews of a character stand behind it.
 struct SSampleTexture
 {
     uint32_t nId;
@@ -28,7 +28,7 @@ struct SSampleTexture
 inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x10001u, 64, 36, 0xFF503C28u},
     {0x103BAu, 64, 36, 0xFF28503Cu},
-    {0x1042Fu, 32, 32, 0xF0F4EEDEu},
+    {0x1042Fu, 32, 32, 0xFFFCFAF0u},
     {0x10430u, 32, 32, 0xC03A4A5Au},
     // The character slot icons, the lit and dim slot panels, the HUD's portraits (split, up and down, the
     // single layout's down portrait, and the down overlay; the single layout's own is painted, below).

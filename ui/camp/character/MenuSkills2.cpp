@@ -416,8 +416,11 @@ void CMenuSkills2::DrawMain()
     const float fAlpha = GetTransitionRatio();
     // The pad hint below the panel for a player on a pad only.
     const bool bKeyboardMouse = s_SkillSources.pfnIsKeyboardMouse && s_SkillSources.pfnIsKeyboardMouse(m_pPlayer);
-    DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kPanelHeight - 20.0f, kTextTitle, !bKeyboardMouse);
-    DrawFrame(kPanelX, kPanelY, MenuSprites::kFramePanel, kPanelWidth, kPanelHeight, kFrameInset, fAlpha);
+    // The framed panel, its texture at 178 of 255 over what lies behind the screen, and the title prompt
+    // at its corner.
+    DrawSprite(kPanelX, kPanelY, kPanelOuterTexture, kPanelWidth, kPanelHeight, MenuSprites::kFramePanel, kFrameInset,
+               fAlpha, kPanelBrightness, false, 0xFF000000u);
+    DrawButtonPrompt(kPanelX, kPanelY, kTextTitle, false, -1);
     CGameMenu::DrawMain();
     CEIHM_DrawInterface& draw = GetDrawInterface();
     // The header box with the player's points, framed.
@@ -436,6 +439,9 @@ void CMenuSkills2::DrawMain()
     std::snprintf(szLine, sizeof(szLine), "%d", nPoints);
     draw.DrawString(1000.0f + fLabelWidth + 10.0f, 188.75f - fLabelHeight * 0.5f, e_TextAlignLeft, szLine, kDefaultFontId, 25.0f,
                     FadeColour(0xDDC445u, 1.0f));
+    // The pad hint right-aligned under the panel.
+    if (!bKeyboardMouse)
+        DrawTitle(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kTextPadHint, 2);
 }
 
 const CPopUpObject& CMenuSkills2::BuildTooltip(int32_t nRow)

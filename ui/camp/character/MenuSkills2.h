@@ -43,6 +43,7 @@ public:
     static constexpr float kRowStep = 108.0f;
     static constexpr float kFilterX = 988.0f, kFilterY = 210.0f;
     static constexpr float kFrameInset = 5.0f; // the panel's and the header box's frames
+    static constexpr uint32_t kPanelBrightness = 178;
     static constexpr float kListLeft = 970.0f, kListRight = 1810.0f;
     static constexpr float kWheelSpeed = 6000.0f, kDragSpeed = 100.0f, kStickSpeed = 1200.0f;
 

@@ -326,6 +326,31 @@ TEST_F(MenuSkillsTest, ThePadHintShowsOnlyForAPlayerOnAPad)
     FontTestBank::UnloadAll();
 }
 
+// The panel is its framed texture 0x10430 at 178 of 255 over the whole panel: what lies behind the
+// screen shows a little through it, and no opaque panel is laid over it.
+TEST_F(MenuSkillsTest, ThePanelIsItsTextureAt178OverThePanel)
+{
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Menu().DrawMain();
+    }
+    const float fAlpha = Menu().GetTransitionRatio();
+    ASSERT_GT(fAlpha, 0.99f) << "opened";
+    int32_t nPanels = 0;
+    for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+    {
+        const bool bCoversPanel = q.x <= CMenuSkills2::kPanelX + 10.0f && q.y <= CMenuSkills2::kPanelY + 10.0f &&
+                                  q.w >= CMenuSkills2::kPanelWidth - 20.0f && q.h >= CMenuSkills2::kPanelHeight - 20.0f;
+        if (!bCoversPanel)
+            continue;
+        ++nPanels;
+        EXPECT_EQ(q.nTexture, CGameMenu::kPanelOuterTexture);
+        EXPECT_EQ(q.nColour >> 24, 178u) << "the panel's texture at 178";
+    }
+    EXPECT_EQ(nPanels, 1) << "one panel over the panel's rectangle";
+}
+
 TEST_F(MenuSkillsTest, TheStaticGridPlacesFourColumns)
 {
     float x = 0.0f, y = 0.0f;
