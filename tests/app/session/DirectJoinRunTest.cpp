@@ -22,31 +22,39 @@
 #include "game/camp/services/CampEntity.h"
 #include "game/camp/services/CampManager.h"
 #include "game/data/characters/GameLevels.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/NetworkMatComponent.h"
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/items/ItemStack.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "game/levels/objects/props/MovableObject.h"
 #include "game/levels/objects/props/Obstacle.h"
 #include "game/levels/objects/props/PhysicInstance.h"
+#include "game/npc/character/GameEntityCharacter.h"
 #include "game/player/actions/PersoActionRecords.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoStates.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/character/PersoShell.h"
 #include "game/player/network/PersoEventRecords.h"
 #include "game/player/presentation/MorvaPerso.h"
+#include "game/player/weapons/PersoEquipment.h"
 #include "net/connection/WDM2Connection.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
 #include "net/object/NetworkObjectManager.h"
 #include "net/session/NetworkSessions.h"
+#include "online/stats/StatsSteam.h"
 #include "platform/process/FileSystem.h"
 #include "platform/process/ProcessPC.h"
 #include "platform/render/GpuDevice.h"
@@ -1678,5 +1686,322 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameOfAnotherVersion)
     EXPECT_EQ(nState, uint32_t(CWDM2Connection::e_Version));
     EXPECT_EQ(nShownText, int32_t(CWDM2Connection::kTextKickVersion)) << "the start menu's error screen";
     EXPECT_NE(log.find("Start Menu Error, textId 1023170"), std::string::npos);
+}
+
+// A joining game's rifle kills one of the host's NPCs. The host simulates the camp's NPCs, which stand by
+// (only the joiner's player fights). The joiner's player, the rifle loaded in his hands, holds the aim key
+// with the cursor on the NPC nearest him as his screen shows it and taps the fire key: his bullets fly the
+// joiner's world, strike the NPC's copy and send their hits to the host, where the NPC dies and whence the
+// kill's record goes back to the joiner's player. The joiner finds the shot in its own hit history and counts
+// the kill among the rifle's ("nbKillsWithSnipers", the rifle's class). It writes what it held into a file
+// of a folder the host names; the host checks the NPCs dead on both games are the same and its own, and
+// saves its frame of the body ("DirectJoinRifle.png", beside the test binary).
+constexpr const char* kRifleFolderFlag = "--rookfield_direct_rifle_folder=";
+constexpr const char* kRifleHeldFile = "JoinerRifle.txt";
+constexpr int kRifleFireScan = 0x39; // space
+constexpr int kRifleAimScan = 0x2A;  // left shift
+constexpr float kRifleRange = 200.0f; // units between the joiner's player and the NPC he shoots
+constexpr int32_t kRifleSettleFrames = 90; // joiner frames in play before it arms (the host's states come)
+constexpr int32_t kRifleMostShots = 40;
+constexpr int32_t kRifleCameraFrames = 2; // shot periods the camera is given after each move
+constexpr float kRifleAimSlack = 60.0f; // units the aim may fall beside the NPC
+constexpr int32_t kRifleShotFrames = 30;   // frames after each shot
+constexpr int32_t kRifleCreditFrames = 300; // joiner frames it waits for the kill's record once the NPC died
+
+// The NPCs of the camp as this game holds them.
+std::vector<CGameEntity_Character*> CampNpcs()
+{
+    std::vector<CGameEntity_Character*> walkers;
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst && p->GetNetworkId() >= 0)
+            walkers.push_back(p);
+    return walkers;
+}
+
+TEST_F(DirectJoinMeetRun, AJoinersRifleKillOfTheHostsNpcIsCountedAsTheRiflesOnTheJoiner)
+{
+    SGameStartup& startup = m_run->Startup();
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const std::string sProgram = std::string(sFolder) + "test_app";
+    const std::string sHost = std::string(kMeetFlag) + OwnLoopbackAddress();
+    const fs::path exchange = m_run->Root() / "RifleExchange";
+    fs::create_directories(exchange);
+    const std::string sExchange = std::string(kRifleFolderFlag) + exchange.string();
+    const fs::path keep = fs::current_path() / "DirectJoinRifle.png";
+    std::atomic<int> nJoinerExit{-2};
+    std::optional<std::thread> joiner;
+    std::vector<int32_t> diedHere; // the host's NPCs that died while the joiner played
+    std::vector<int32_t> diedOwned; // of those, the ones simulated here
+    std::map<std::string, std::string> held;
+    int32_t nAfterExit = -1, nShotWalker = -1;
+    bool bSaved = false;
+    const auto start = std::chrono::steady_clock::now();
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        PutNpcsOnThePlayersTeam();
+        CloseTutorial();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            game.RequestQuit();
+        if (!InPlay(game))
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        if (!pOwn)
+            return;
+        if (!joiner)
+            joiner.emplace([&] {
+                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameShootsAnNpc",
+                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
+                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
+            });
+        for (CGameEntity_Character* pWalker : CampNpcs())
+            if (pWalker->IsDead() && std::find(diedHere.begin(), diedHere.end(), pWalker->GetNetworkId()) == diedHere.end())
+            {
+                diedHere.push_back(pWalker->GetNetworkId());
+                if (pWalker->IsSimulatedHere())
+                    diedOwned.push_back(pWalker->GetNetworkId());
+            }
+        if (nJoinerExit == -2)
+            return;
+        // The joiner has ended: the NPC it shot, seen from beside its body.
+        if (nAfterExit++ < 0)
+        {
+            held = ReadNamedLines(exchange / kRifleHeldFile);
+            if (const auto it = held.find("walker"); it != held.end())
+                nShotWalker = std::atoi(it->second.c_str());
+            const CGameEntityManager* pManager = CGameEntityManager::Get();
+            auto* pWalker = pManager ? dynamic_cast<CGameEntity_Character*>(pManager->FindByNetworkId(nShotWalker)) : nullptr;
+            if (pWalker)
+            {
+                float w[3];
+                pWalker->GetPosition(w);
+                pOwn->TeleportTo(SVec3{w[0], w[1], w[2] + kRifleRange});
+            }
+        }
+        if (nAfterExit == 30)
+        {
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                bSaved = pDisplay->m_pSwapChain->SaveFramePng("DirectJoinRifle.png");
+            game.RequestQuit();
+        }
+    };
+    const int nResult = m_run->Play();
+    if (joiner)
+        joiner->join();
+    if (bSaved)
+        fs::copy_file(m_run->Root() / "Bin" / "DirectJoinRifle.png", keep, fs::copy_options::overwrite_existing);
+    KeepLog("DirectJoinRifleHost.log");
+    m_run->Restore();
+    ASSERT_EQ(nResult, 0);
+    const auto heldLine = [&](const char* szName) {
+        const auto it = held.find(szName);
+        return it == held.end() ? std::string("(none)") : it->second;
+    };
+    std::cout << "The joiner fired " << heldLine("shots") << " shots at NPC " << nShotWalker << "; its rifle kills went "
+              << heldLine("kills") << "; dead there: " << heldLine("dead") << "\n";
+    EXPECT_EQ(nJoinerExit, 0) << "the joining game's kill (see its output)";
+    ASSERT_GE(nShotWalker, 0) << "the joiner named the NPC it shot";
+    // What the joiner's shots killed died in the host's world, where it is simulated, and nothing else died.
+    std::vector<int32_t> deadThere;
+    std::istringstream deadLine(heldLine("dead"));
+    for (int32_t nId = -1; deadLine >> nId;)
+        deadThere.push_back(nId);
+    EXPECT_FALSE(deadThere.empty()) << "the joiner saw an NPC die";
+    std::sort(deadThere.begin(), deadThere.end());
+    std::sort(diedHere.begin(), diedHere.end());
+    std::sort(diedOwned.begin(), diedOwned.end());
+    EXPECT_EQ(diedHere, deadThere) << "the NPCs dead on the host and on the joiner";
+    EXPECT_EQ(diedOwned, diedHere) << "each simulated by the host";
+    int32_t nBefore = -1, nAfter = -1;
+    std::istringstream(heldLine("kills")) >> nBefore >> nAfter;
+    EXPECT_EQ(nAfter, nBefore + 1) << "the joiner counts the kill as its rifle's";
+    EXPECT_TRUE(bSaved);
+}
+
+// The joining game of the rifle run: run by the host's test; ends at once with its report (0: the NPC
+// died and the kill was counted as the rifle's).
+TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameShootsAnNpc)
+{
+    const std::string sHost = MeetAddressFlag();
+    const fs::path exchange = ArgumentValue(kRifleFolderFlag);
+    ASSERT_FALSE(sHost.empty() || exchange.empty()) << "run by the host's test";
+    SGameStartup& startup = m_run->Startup();
+    startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml"};
+    // The cursor and keys of a 640 x 480 window that has the keyboard.
+    inputtest::CFakeInputScope input;
+    input.m_backend.m_bHasWindow = true;
+    input.m_backend.m_nClientWidth = int(CameraMath::kVirtualScreenW);
+    input.m_backend.m_nClientHeight = int(CameraMath::kVirtualScreenH);
+    const int32_t nRifleKills = CStatsSteam::FindStatistic("nbKillsWithSnipers");
+    ASSERT_GE(nRifleKills, 0);
+    int32_t nFramesInPlay = 0, nKillsBefore = -1, nShots = 0, nShotFrames = 0, nDeadFrames = -1, nOnScreen = 0;
+    int32_t nAimFrames = 0;
+    int32_t nApproach = -1; // eighths of a turn round the NPC from the player's first side
+    float fApproach = 0.0f;
+    CGameEntity_Character* pWalker = nullptr;
+    int32_t nWalkerId = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto report = [&](int nCode, const char* szWhat) {
+        const int32_t nKillsNow = CStatsSteam::Get().GetValue(nRifleKills);
+        std::string sDead;
+        for (CGameEntity_Character* p : CampNpcs())
+            if (p->IsDead())
+                sDead += (sDead.empty() ? "" : " ") + std::to_string(p->GetNetworkId());
+        WriteWholeFile(exchange / kRifleHeldFile, "walker " + std::to_string(nWalkerId) + "\nshots " +
+                                                      std::to_string(nShots) + "\nkills " + std::to_string(nKillsBefore) +
+                                                      " " + std::to_string(nKillsNow) + "\ndead " + sDead + "\n");
+        float w[3] = {0.0f, 0.0f, 0.0f};
+        if (pWalker)
+            pWalker->GetPosition(w);
+        const CPersonnage* pOwn = OwnPlayer();
+        const SVec3 vOwn = pOwn ? pOwn->GetLogicalPosition() : SVec3(), vAim = pOwn ? pOwn->GetAimPoint() : SVec3();
+        for (CGameEntity_Character* p : CampNpcs())
+        {
+            float a[3];
+            p->GetPosition(a);
+            std::fprintf(stderr, "joining game: NPC %d of type %d%s at %.0f %.0f %.0f, life %.0f\n", p->GetNetworkId(),
+                         p->GetEntityType(), p->IsSimulatedHere() ? " (simulated here)" : "", double(a[0]), double(a[1]),
+                         double(a[2]), double(p->GetLife()));
+        }
+        std::fprintf(stderr,
+                     "joining game: %s (NPC %d at %.0f %.0f %.0f, %d shots, %d frames on screen, life %.0f, "
+                     "player at %.0f %.0f %.0f aiming %d at %.0f %.0f %.0f, rifle kills %d -> %d)\n",
+                     szWhat, nWalkerId, double(w[0]), double(w[1]), double(w[2]), nShots, nOnScreen,
+                     pWalker ? double(pWalker->GetLife()) : -1.0, double(vOwn.x), double(vOwn.y), double(vOwn.z),
+                     pOwn ? int(pOwn->IsAiming()) : -1, double(vAim.x), double(vAim.y), double(vAim.z), nKillsBefore,
+                     nKillsNow);
+        std::fflush(stderr);
+        EndJoiningGame("DirectJoinRifleJoiner.log", nCode);
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        WindowActive().store(true);
+        PutNpcsOnThePlayersTeam();
+        CloseTutorial();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            report(5, "hung");
+        if (!InPlay(game))
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        if (!pOwn || ++nFramesInPlay < kRifleSettleFrames)
+            return;
+        if (!pWalker)
+        {
+            // The nearest of the host's NPCs, the rifle loaded in the player's hands, its bullets beside it,
+            // the aim and fire keys of keyboard-and-mouse play.
+            float fNearest = std::numeric_limits<float>::max();
+            const SVec3 vOwn = pOwn->GetLogicalPosition();
+            for (CGameEntity_Character* p : CampNpcs())
+            {
+                float w[3];
+                p->GetPosition(w);
+                const float fDistance = std::hypot(w[0] - vOwn.x, w[2] - vOwn.z);
+                if (!p->IsSimulatedHere() && !p->IsDead() && fDistance < fNearest)
+                {
+                    fNearest = fDistance;
+                    pWalker = p;
+                }
+            }
+            if (!pWalker)
+            {
+                if (nFramesInPlay > kJoinerFrames)
+                    report(3, "no NPC of the host's came");
+                return;
+            }
+            nWalkerId = pWalker->GetNetworkId();
+            nKillsBefore = CStatsSteam::Get().GetValue(nRifleKills);
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const int32_t nRifle = pData ? pData->FindObjectIndexByName("ID_RIFLE") : -1;
+            const int32_t nBullets = pData ? pData->FindObjectIndexByName("ID_BULLETS") : -1;
+            SInventory& inventory = pOwn->GetInventory()->GetInventory();
+            const int32_t nWeapon = nRifle >= 0 ? inventory.Add(MakeItemStack(nRifle, 1, e_StackWeapon), true) : -1;
+            const int32_t nAmmo = nBullets >= 0 ? inventory.Add(MakeItemStack(nBullets, 60, e_StackPlain), true) : -1;
+            if (nWeapon < 0 || nAmmo < 0)
+                report(3, "the rifle or its bullets could not be given");
+            inventory.GetItem(nWeapon)->state.weapon.nBullets = 20;
+            pOwn->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nWeapon);
+            pOwn->GetEquipment().SetSlotItem(e_Slot_Ammo_01, nAmmo);
+            pOwn->GetEquipment().SetInHands(e_Slot_Weapon_01);
+            pOwn->SetKeyboardMouseMode(true);
+            LinkGoalsToKeys({{e_PadGoal_Fire, kRifleFireScan}, {e_PadGoal_AimKey, kRifleAimScan}});
+            input.m_backend.Key(kRifleAimScan, true);
+        }
+        // A few metres off the NPC, and, while something stands between them (his aim, taken from the cursor
+        // on the NPC, falls short of it), an eighth of a turn further round.
+        const auto placeOff = [&] {
+            float w[3];
+            pWalker->GetPosition(w);
+            const float fAngle = fApproach + float(nApproach) * 0.785398f;
+            pOwn->TeleportTo(SVec3{w[0] + kRifleRange * std::cos(fAngle), w[1], w[2] + kRifleRange * std::sin(fAngle)});
+            nShotFrames = 0;
+            nAimFrames = 0;
+        };
+        if (nApproach < 0)
+        {
+            // Square to the host's player from the NPC: he stays out of the line of fire, and the camera,
+            // which keeps both players in view, has the NPC between them.
+            float w[3];
+            pWalker->GetPosition(w);
+            SVec3 vHost = pOwn->GetLogicalPosition();
+            if (CPersonnage* pHost = OthersPlayer(0))
+                NewestReplicatedPosition(*pHost, &vHost);
+            fApproach = std::atan2(vHost.z - w[2], vHost.x - w[0]) + 1.570796f;
+            nApproach = 0;
+            placeOff();
+            return;
+        }
+        // The cursor on the NPC's body as the screen shows it.
+        float w[3], afScreen[2];
+        pWalker->GetPosition(w);
+        w[1] += 90.0f;
+        if (GetPersoShell().ProjectToScreen(w, afScreen))
+        {
+            input.m_backend.m_nCursorX = int(std::lround(afScreen[0]));
+            input.m_backend.m_nCursorY = int(std::lround(afScreen[1]));
+            ++nOnScreen;
+        }
+        // The host's record of the kill comes back to this player, counted as the rifle's; the NPC's death
+        // comes with the host's next state of it.
+        const bool bCounted = CStatsSteam::Get().GetValue(nRifleKills) > nKillsBefore;
+        if (bCounted || pWalker->IsDead())
+        {
+            input.m_backend.Key(kRifleFireScan, false);
+            if (bCounted && pWalker->IsDead())
+                report(0, "the NPC died and the kill counts as the rifle's");
+            if (++nDeadFrames > kRifleCreditFrames)
+                report(4, bCounted ? "the kill was counted but the NPC lives on here" : "the NPC died but no kill was counted");
+            return;
+        }
+        // The aim pose rises, then a tap of the fire key and its shot's time.
+        ++nShotFrames;
+        if (nShotFrames == kRifleShotFrames && nShots == 0 && nAimFrames++ < kRifleCameraFrames)
+            nShotFrames = 0; // the camera follows the player to his new place
+        else if (nShotFrames == kRifleShotFrames)
+        {
+            float w[3];
+            pWalker->GetPosition(w);
+            const SVec3 vAim = pOwn->GetAimPoint();
+            if (std::hypot(vAim.x - w[0], vAim.z - w[2]) > kRifleAimSlack)
+            {
+                if (++nApproach >= 8)
+                    report(3, "no clear line to the NPC");
+                placeOff();
+                return;
+            }
+            if (nShots++ >= kRifleMostShots)
+                report(4, "the NPC outlived the shots");
+            input.m_backend.Key(kRifleFireScan, true);
+        }
+        else if (nShotFrames > kRifleShotFrames)
+        {
+            input.m_backend.Key(kRifleFireScan, false);
+            nShotFrames = 0;
+        }
+    };
+    m_run->Play();
+    report(6, "the game ended by itself");
 }
 } // namespace directmeet
