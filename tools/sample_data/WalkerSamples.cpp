@@ -78,7 +78,11 @@ std::vector<SAnimStoreAnim> WalkerBodyAnimations()
         }
         anim.m_aTracks.push_back(track);
         if (a == e_WalkerStrike)
+        {
             anim.m_aCustomKeys.push_back(KeyOf(kWalkerTrailKeyTime, 12, {kWalkerTrailEffect}, {kWalkerTrailSeconds}));
+            anim.m_aCustomKeys.push_back(
+                KeyOf(kWalkerSparkKeyTime, 2, {kWalkerSparkSubtype, kWalkerSparkSlot, kWalkerSparkBone}, {}));
+        }
         else if (a == e_WalkerDeath)
             anim.m_aCustomKeys.push_back(KeyOf(kWalkerBleedKeyTime, 13, {kWalkerBleedEffect}, {kWalkerBleedSeconds}, {0}));
         else if (a == e_WalkerFinish)

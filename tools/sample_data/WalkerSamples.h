@@ -66,6 +66,11 @@ enum EWalkerAnim : int
 // starts the head's bleeding (key 13) for that long (CampObjectSamples.h names the effects).
 inline constexpr float kWalkerTrailKeyTime = 0.2f, kWalkerTrailSeconds = 0.6f;
 inline constexpr float kWalkerBleedKeyTime = 0.3f, kWalkerBleedSeconds = 5.0f;
+// The strike's claws scrape as the blow comes down: an effect key (kind 2) of the bone-spark subtype (3)
+// fires the character's first spark slot at the right hand's node ("SK_RightHandProps", bone 12 of the
+// character's skeleton).
+inline constexpr float kWalkerSparkKeyTime = 0.4f;
+inline constexpr int32_t kWalkerSparkSubtype = 3, kWalkerSparkSlot = 0, kWalkerSparkBone = 12;
 // The finishing move's key (kind 8): the blow lands, spills blood and kills, 0.6 s into the animation.
 inline constexpr float kWalkerFinishKillTime = 0.6f;
 // Units a second the mover bone moves forward in each animation (idle in place; the gunner's rush runs at

@@ -137,6 +137,8 @@ public:
     void FireCustomKeys();
     // The three above, at most once per frame number.
     void UpdateFrame(uint32_t nFrame);
+    // The frame number of the last UpdateFrame (its pose and keys): ~0 before the first.
+    uint32_t GetLastFrame() const { return m_nLastFrame; }
 
     // The root-motion point (w = 1) and value of row 0's animation in world space.
     bool GetRootKey(float* pPoint4, float* pValue) const;

@@ -80,6 +80,10 @@ public:
         CFxParticleDesc::Draw(&desc, 0);
     }
     void DrawHeatHazeTrail(SFxHeatHazeTrail& trail) override { DrawHeatHazeTrailRibbons(trail); }
+    bool TriggerBoneSparks(SFxBoneSparkSlots& slots, int32_t nSlot, const float* pFacing3) override
+    {
+        return ::TriggerBoneSparks(slots, nSlot, pFacing3);
+    }
     void CopyWeatherToRecord(SWeatherRecord& record) override
     {
         if (const CFX_Meteo* pMeteo = CFX_Meteo::Get())

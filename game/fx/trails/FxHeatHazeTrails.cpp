@@ -14,7 +14,9 @@
 #include "engine/scene/material/Semantic.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/pools/FxParticles.h"
-#include "game/levels/instances/GameObject.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "game/levels/level/CharacterMessage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,24 @@ void HazeNormalise(float* v)
 int32_t HazeRendererFrame()
 {
     return g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
+}
+
+// The anchor node's world position in the character's body, when the body was posed in this render frame:
+// its render item built, or its animations stepped (their keys fire while the pose is built, before the
+// item takes the frame's number).
+bool BoneSparkAnchor(const CCharacterMessage& character, int32_t nAnchor, float* pOut3)
+{
+    CMorvaInstance* pBody = character.GetBodyInstance();
+    if (!pBody || !pBody->m_pBoneMatrices || nAnchor >= pBody->m_nMatrixCount)
+        return false;
+    const int32_t nFrame = HazeRendererFrame();
+    const CAnimPlayer* pPlayer = pBody->m_nBuildFrame == nFrame ? nullptr : pBody->GetAnimPlayer();
+    if (pBody->m_nBuildFrame != nFrame && !(pPlayer && pPlayer->GetLastFrame() == uint32_t(nFrame)))
+        return false;
+    // The skeleton's rows: axis components with the translation fourth.
+    const float* m = pBody->m_pBoneMatrices + 12 * nAnchor;
+    pOut3[0] = m[3], pOut3[1] = m[7], pOut3[2] = m[11];
+    return true;
 }
 } // namespace
 
@@ -148,11 +168,6 @@ DynamicDraw* DrawHeatHazeTrailRibbons(SFxHeatHazeTrail& trail)
     return pFirst;
 }
 
-void InitBoneSparkSlots(SFxBoneSparkSlots& slots)
-{
-    slots = SFxBoneSparkSlots();
-}
-
 bool TriggerBoneSparks(SFxBoneSparkSlots& slots, int32_t nSlot, const float* pFacing3)
 {
     if (nSlot < 0 || nSlot >= SFxBoneSparkSlots::kSlots)
@@ -163,15 +178,13 @@ bool TriggerBoneSparks(SFxBoneSparkSlots& slots, int32_t nSlot, const float* pFa
     return true;
 }
 
-bool SpawnBoneSparks(const CInstance_Game* pCharacter, const float* pFacing3, int32_t nAnchor, float fLastTime)
+bool SpawnBoneSparks(const CCharacterMessage* pCharacter, const float* pFacing3, int32_t nAnchor, float fLastTime)
 {
     const float T = GetEngineClockTime();
+    float H[3];
     if (!pCharacter || nAnchor < 0 || (T >= fLastTime && T < fLastTime + kBoneSparkInterval) ||
-        pCharacter->GetLastUpdateFrame() != HazeRendererFrame())
+        !BoneSparkAnchor(*pCharacter, nAnchor, H))
         return false;
-    float m[12];
-    pCharacter->GetHelperMatrix(m, nAnchor);
-    const float H[3] = {m[9], m[10], m[11]};
     const float F[3] = {pFacing3 ? pFacing3[0] : 0.0f, pFacing3 ? pFacing3[1] : 0.0f, pFacing3 ? pFacing3[2] : 0.0f};
     CFxParticles* pPool = CFxParticles::GetCurrent();
     for (int32_t i = 0; pPool && i < kBoneSparkCount; ++i)

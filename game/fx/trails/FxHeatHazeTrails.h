@@ -8,7 +8,7 @@
 
 #include "game/levels/level/LevelEffects.h"
 
-class CInstance_Game;
+class CCharacterMessage;
 struct DynamicDraw;
 struct SFxParticle;
 
@@ -22,23 +22,15 @@ DynamicDraw* DrawHeatHazeTrailRibbons(SFxHeatHazeTrail& trail);
 // The fade of a point of that age: in over 0.1 s, out over 1 s.
 float HeatHazePointAlpha(float fAge);
 
-// Four slots of anchor node and last burst time per record, for one character.
-struct SFxBoneSparkSlots
-{
-    static constexpr int32_t kSlots = 4;
-    const CInstance_Game* pCharacter = nullptr;
-    int32_t anAnchor[kSlots] = {-1, -1, -1, -1};
-    float afLastTime[kSlots] = {-100.0f, -100.0f, -100.0f, -100.0f};
-};
 inline constexpr int32_t kBoneSparkCount = 30;
 inline constexpr float kBoneSparkInterval = 0.2f; // seconds
 
-void InitBoneSparkSlots(SFxBoneSparkSlots& slots);
 // SpawnBoneSparks for slot n with the character's facing direction; the burst's clock time is kept.
 bool TriggerBoneSparks(SFxBoneSparkSlots& slots, int32_t nSlot, const float* pFacing3);
-// 30 spark streaks at the anchor node's world position; false (nothing) without a character or anchor,
-// within 0.2 s of the last burst, or when the character's skeleton was not computed this render frame.
-bool SpawnBoneSparks(const CInstance_Game* pCharacter, const float* pFacing3, int32_t nAnchor, float fLastTime);
+// 30 spark streaks at the anchor node's world position, 15 units ahead along the facing direction; false
+// (nothing) without a character or anchor, within 0.2 s of the last burst, when the character's body has
+// no such node or its skeleton was not posed in this render frame.
+bool SpawnBoneSparks(const CCharacterMessage* pCharacter, const float* pFacing3, int32_t nAnchor, float fLastTime);
 void BoneSparkUpdate(SFxParticle* pSpark);
 // One quad for this frame: A = P + S x L/2, B = A - S x L, then A + D x L and B + D x L; layer 7, additive.
 DynamicDraw* DrawSparkStreak(const float* P, const float* D, const float* S, float L, int32_t nTexture, bool bMirror,

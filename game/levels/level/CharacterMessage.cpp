@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/CustomKeyData.h"
 #include "game/levels/level/GameSounds.h"
 #include "platform/process/CallTrace.h"
 
@@ -55,6 +56,11 @@ CCharacterMessage::CCharacterMessage()
     }
     m_bNonCombatant = 0;
     m_nTeam = 1;
+    for (SFxBoneSparkSlots& slots : m_aBoneSparks)
+    {
+        InitBoneSparkSlots(slots);
+        slots.pCharacter = this;
+    }
 }
 
 CCharacterMessage::~CCharacterMessage()
@@ -82,6 +88,36 @@ void CCharacterMessage::InstanceReset()
 {
     CGameInstancePart::InstanceReset();
     m_pEffectOwner = this;
+}
+
+void CCharacterMessage::OnMocapCustomKey(const SAnimCustomKey& key)
+{
+    if (key.m_nType == kEffectKeyKind)
+    {
+        CKeyReader data(key);
+        SEffectKey effect;
+        if (effect.Read(data) && effect.nSubtype == kEffectKeyBoneSparks)
+        {
+            FireBoneSparks(effect.a, effect.b);
+            return;
+        }
+    }
+    CGameEntity_InstanceGame::OnMocapCustomKey(key);
+}
+
+bool CCharacterMessage::FireBoneSparks(int32_t nSlot, int32_t nAnchor)
+{
+    if (nSlot < 0 || nSlot >= kBoneSparkRecords * SFxBoneSparkSlots::kSlots || nAnchor < 0)
+    {
+        LogPrintf("Bone sparks key: slot %d, anchor node %d out of range, dropped\n", nSlot, nAnchor);
+        return false;
+    }
+    SFxBoneSparkSlots& slots = m_aBoneSparks[nSlot / SFxBoneSparkSlots::kSlots];
+    const int32_t nInRecord = nSlot % SFxBoneSparkSlots::kSlots;
+    slots.anAnchor[nInRecord] = nAnchor;
+    float aFacing[3] = {0.0f, 0.0f, 0.0f};
+    GetDirection(aFacing);
+    return GetLevelEffects().TriggerBoneSparks(slots, nInRecord, aFacing);
 }
 
 void CCharacterMessage::StopAnimation()

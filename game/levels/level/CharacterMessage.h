@@ -15,6 +15,7 @@
 
 #include "game/entities/network/EventRecord.h"
 #include "game/levels/instances/GameEntityInstanceGame.h"
+#include "game/levels/level/LevelEffects.h"
 
 struct SCharacterRainSplash;
 
@@ -59,6 +60,9 @@ public:
     // The instance reset, then the effect record's owner.
     void InstanceReset() override;
     void StopAnimation() override;
+    // The effect key's bone-spark subtype (below); every other key as any game instance handles it.
+    using CGameEntity_InstanceGame::OnMocapCustomKey;
+    void OnMocapCustomKey(const SAnimCustomKey& key) override;
 
     // ---- character operations (defaults where a type gives none) ----
     using CGameEntity_InstanceGame::GetPosition;
@@ -123,6 +127,17 @@ public:
     SCharacterRainSplash* GetRainSplash() const { return m_pRainSplash; }
     void SetRainSplash(SCharacterRainSplash* pRecord) { m_pRainSplash = pRecord; }
 
+    // ---- bone sparks ----
+    // Sixteen records of four slots each. An effect key (kind 2) of subtype 3 fires one: its value a is the
+    // slot (record x 4 + slot, 0..63), its value b the anchor node of the body (its bone index), which the
+    // slot takes; the sparks fly from the node ahead along the facing direction, at most once a slot each
+    // 0.2 s. A key outside those ranges is dropped with a log line.
+    static constexpr int32_t kBoneSparkRecords = 16;
+    static constexpr int32_t kEffectKeyKind = 2;
+    static constexpr int32_t kEffectKeyBoneSparks = 3;
+    bool FireBoneSparks(int32_t nSlot, int32_t nAnchor);
+    const SFxBoneSparkSlots& GetBoneSparkSlots(int32_t nRecord) const { return m_aBoneSparks[nRecord]; }
+
     // ---- process-wide lists ----
     // Front buffers, read during the frame; the caller bounds i by the count.
     static CCharacterMessage* GetListedCharacter(int32_t i);
@@ -163,6 +178,7 @@ private:
     int32_t m_nTeam = 1;
     bool m_bEffectPending = true;
     const CCharacterMessage* m_pEffectOwner = nullptr;
+    SFxBoneSparkSlots m_aBoneSparks[kBoneSparkRecords];
 };
 
 // Team numbers of a faction text.

@@ -59,6 +59,11 @@ void AddHeatHazeTrailPoint(SFxHeatHazeTrail& trail, const float* P)
     trail.nHead = nSlot;
 }
 
+void InitBoneSparkSlots(SFxBoneSparkSlots& slots)
+{
+    slots = SFxBoneSparkSlots();
+}
+
 void DrawHeatHazeTrail(SFxHeatHazeTrail& trail)
 {
     GetLevelEffects().DrawHeatHazeTrail(trail);

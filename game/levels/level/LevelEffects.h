@@ -53,6 +53,7 @@ struct SWeatherRecord
 };
 
 struct SFxHeatHazeTrail;
+struct SFxBoneSparkSlots;
 
 class ILevelEffects
 {
@@ -80,6 +81,9 @@ public:
     // a weather the record is left as it is and nothing restarts.
     // The heat-haze trail's two ribbons for this frame (the trail may be emptied when the clock ran back).
     virtual void DrawHeatHazeTrail(SFxHeatHazeTrail& trail) = 0;
+    // A burst of bone sparks from slot nSlot of the record (at its anchor node, ahead along the facing
+    // direction); true when it fired (the slot's burst time is then kept).
+    virtual bool TriggerBoneSparks(SFxBoneSparkSlots& slots, int32_t nSlot, const float* pFacing3) = 0;
     virtual void CopyWeatherToRecord(SWeatherRecord& record) = 0;
     virtual void CopyWeatherFromRecord(const SWeatherRecord& record) = 0;
     virtual void ResetWeather() = 0;
@@ -99,6 +103,7 @@ public:
     // Without the effects pools there is nothing to draw sprites or trails with, and no weather to keep.
     void EmitSprite(float, uint32_t, uint8_t, const SVec3&, int32_t) override {}
     void DrawHeatHazeTrail(SFxHeatHazeTrail&) override {}
+    bool TriggerBoneSparks(SFxBoneSparkSlots&, int32_t, const float*) override { return false; }
     void CopyWeatherToRecord(SWeatherRecord&) override {}
     void CopyWeatherFromRecord(const SWeatherRecord&) override {}
     void ResetWeather() override {}
@@ -134,6 +139,20 @@ void AddHeatHazeTrailPoint(SFxHeatHazeTrail& trail, const float* P);
 void ResetHeatHazeTrail(SFxHeatHazeTrail& trail);
 // Draws the trail for this frame through the installed effects (nothing without them).
 void DrawHeatHazeTrail(SFxHeatHazeTrail& trail);
+
+// Bone sparks: a character keeps 16 such records, each of four slots of an anchor node (-1 none) of its
+// body and the engine clock time of the slot's last burst; its animation keys fire a slot (at most one
+// burst a slot each 0.2 s, ILevelEffects::TriggerBoneSparks).
+class CCharacterMessage;
+struct SFxBoneSparkSlots
+{
+    static constexpr int32_t kSlots = 4;
+    const CCharacterMessage* pCharacter = nullptr;
+    int32_t anAnchor[kSlots] = {-1, -1, -1, -1};
+    float afLastTime[kSlots] = {-100.0f, -100.0f, -100.0f, -100.0f};
+};
+// No character, every anchor -1, every burst time -100.
+void InitBoneSparkSlots(SFxBoneSparkSlots& slots);
 
 // Null puts the default answers back.
 void SetLevelEffects(ILevelEffects* pEffects);

@@ -3,7 +3,7 @@
 // is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
 // when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player as a
 // puddle lying on the ground as a decal of the frame, and its death launches its ragdoll; a walker's strike
-// starts its forearm's trail; the camp's door, used by the player, swings open away from him and closes on
+// starts its forearm's trail and its claws spark at its hand; the camp's door, used by the player, swings open away from him and closes on
 // his next use; the rifle's rounds damage the door and the barrel; a shot of the rifle in the player's hands
 // flashes at its muzzle and sheds smoke; a world item in sight is drawn highlighted and one in the chest's slot
 // lies in it.
@@ -49,6 +49,7 @@
 #include "game/fx/pools/FxDecal.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/trails/FxDripTrails.h"
+#include "game/fx/trails/FxHeatHazeTrails.h"
 #include "game/npc/attacks/AttackSpit.h"
 #include "game/npc/behaviours/PetBird.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -628,7 +629,36 @@ TEST(CampObjectsRun, TheSpittersAcidLandsByThePlayerAndItsDeathLaunchesItsRagdol
     EXPECT_TRUE(run.bSaved);
 }
 
-TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
+namespace
+{
+// Live bone sparks of the effects' pool: how many, and the farthest horizontally from a point and the lowest
+// and highest above it (a spark's record starts with its position).
+struct SBoneSparksSeen
+{
+    int32_t nCount = 0;
+    float fFarthest = 0.0f, fLowest = 1e30f, fHighest = -1e30f;
+};
+SBoneSparksSeen LiveBoneSparks(const float* pFrom3)
+{
+    SBoneSparksSeen seen;
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+    {
+        const SFxParticle* p = pPool->GetParticle(i);
+        if (!p || p->m_pfnUpdate != &BoneSparkUpdate)
+            continue;
+        float P[3];
+        std::memcpy(P, p->m_aPayload, sizeof(P));
+        ++seen.nCount;
+        seen.fFarthest = std::max(seen.fFarthest, ObjectsHorizontal(P, pFrom3));
+        seen.fLowest = std::min(seen.fLowest, P[1] - pFrom3[1]);
+        seen.fHighest = std::max(seen.fHighest, P[1] - pFrom3[1]);
+    }
+    return seen;
+}
+} // namespace
+
+TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrailAndItsClawsSpark)
 {
     const char* szData = ObjectsTestData();
     if (!szData)
@@ -637,12 +667,18 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     CGameEntity_Character* pStriker = nullptr;
     float aTrail[3] = {0, 0, 0}, aWalker[3] = {0, 0, 0};
     bool bStruck = false, bDrawn = false; // a walker's body played its strike; the trail left the parking spot
-    int32_t nKeyedAt = -1, nDrawnAt = -1;
+    int32_t nKeyedAt = -1, nDrawnAt = -1, nHandBone = -2;
+    // The strike's spark key, 0.2 s after its trail key: the striker's first spark slot fires at its hand.
+    SBoneSparksSeen sparks;
+    float aSparkWalker[3] = {0, 0, 0};
     // Every walker in play named by a viewer (message 194, as a chat poll's spawn sends it): the striker's
     // name and health bar as drawn over it a few frames after its trail shows.
     float fNameWidth = -1.0f;
     int32_t nBarRects = -1;
-    SCampObjectsRun run("WalkerTrail.png");
+    int32_t nSparkedAt = -1;
+    bool bSparksSaved = false;
+    // On the OpenGL device (unless ROOKFIELD_SKIP_GL_TESTS=1) the sparks show in "WalkerSparks.png".
+    SCampObjectsRun run("WalkerTrail.png", std::getenv("ROOKFIELD_SKIP_GL_TESTS") ? "memory" : "gl");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage&, int32_t nFrame) {
         for (int32_t i = 0; i < EntityCount(); ++i)
             if (CGameEntity* p = EntityAt(i); p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst)
@@ -651,13 +687,24 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
                     char aViewer[CNpcComponent_Special::kNameCapacity] = "viewer1";
                     p->SendDrawMessage(CNpcComponent_Special::kMessageName, aViewer, int32_t(sizeof(aViewer)));
                 }
+        if (pStriker && sparks.nCount == 0 && pStriker->GetBoneSparkSlots(0).afLastTime[0] > -100.0f)
+        {
+            // The burst of this frame, beside the striker.
+            pStriker->GetGameplayPosition(aSparkWalker);
+            sparks = LiveBoneSparks(aSparkWalker);
+            if (const auto* pMesh = ObjectComponentOf<CGameComponent_MeshInterface>(*pStriker))
+                nHandBone = pMesh->FindBoneIndex("SK_RightHandProps");
+            nSparkedAt = nFrame;
+        }
+        if (nSparkedAt >= 0 && nFrame == nSparkedAt + 2) // the burst's first frames presented
+            bSparksSaved = run.SaveExtra("WalkerSparks.png");
         if (bDrawn)
         {
             if (const auto* pName = ObjectComponentOf<CNpcComponent_Special>(*pStriker))
                 fNameWidth = std::max(fNameWidth, pName->GetDrawnWidth());
             if (const auto* pBar = ObjectComponentOf<CGameComponent_HealthBar>(*pStriker))
                 nBarRects = pBar->GetDrawnCount();
-            return nFrame >= nDrawnAt + 3;
+            return (nFrame >= nDrawnAt + 3 && nSparkedAt >= 0 && nFrame > nSparkedAt + 2) || nFrame > nKeyedAt + 45;
         }
         for (int32_t i = 0; i < EntityCount() && !pTrail; ++i)
         {
@@ -694,6 +741,13 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     EXPECT_TRUE(run.bSaved);
     EXPECT_GT(fNameWidth, 20.0f) << "the viewer's name drawn over the striking walker";
     EXPECT_EQ(nBarRects, 2) << "its health bar's frame and bar drawn over it";
+    // The sparks fly from the hand: about the walker, at arm's height (the hand, 15 ahead, 5 to 20 around).
+    EXPECT_EQ(nHandBone, SampleData::kWalkerSparkBone) << "the key's anchor is the walker's right hand";
+    EXPECT_EQ(sparks.nCount, kBoneSparkCount) << "the strike's key threw its burst of sparks";
+    EXPECT_LT(sparks.fFarthest, 150.0f);
+    EXPECT_GT(sparks.fLowest, 20.0f);
+    EXPECT_LT(sparks.fHighest, 200.0f);
+    EXPECT_TRUE(bSparksSaved);
 }
 
 // The camp's door, placed by the camp's first cell as the level loads: the player steps up to its padlock

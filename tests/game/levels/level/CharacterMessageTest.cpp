@@ -6,6 +6,8 @@
 #include "engine/media/sound/GameSoundPlayer.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/ClickableList.h"
+#include "game/levels/level/LevelEffects.h"
+#include "engine/scene/anim/AnimStore.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 #include "engine/foundation/math/MathConstants.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <string>
 
 #include <cmath>
 #include <cstring>
@@ -231,6 +234,73 @@ public:
     float m_fDistance2;
 };
 } // namespace
+
+namespace
+{
+// The effects layer as the bone-spark keys reach it: the record, slot and facing asked for.
+class CSparkEffects : public CNoLevelEffects
+{
+public:
+    bool TriggerBoneSparks(SFxBoneSparkSlots& slots, int32_t nSlot, const float* pFacing3) override
+    {
+        pSlots = &slots;
+        nFired = nSlot;
+        std::memcpy(aFacing, pFacing3, sizeof(aFacing));
+        return true;
+    }
+    const SFxBoneSparkSlots* pSlots = nullptr;
+    int32_t nFired = -1;
+    float aFacing[3] = {};
+};
+
+void PlayEffectKey(CCharacterMessage& character, int32_t nSubtype, int32_t a, int32_t b)
+{
+    const int32_t aData[3] = {nSubtype, a, b};
+    SAnimCustomKey key{};
+    key.m_nType = CCharacterMessage::kEffectKeyKind;
+    key.m_pData = reinterpret_cast<const uint8_t*>(aData);
+    key.m_nDataBytes = int32_t(sizeof(aData));
+    character.OnMocapCustomKey(key);
+}
+} // namespace
+
+TEST_F(CharacterMessageTest, ABoneSparkKeyFiresItsSlotAtTheKeysAnchorAndKeysOutOfRangeAreDropped)
+{
+    CSparkEffects effects;
+    SetLevelEffects(&effects);
+    CTestCharacter* pCharacter = Make();
+    pCharacter->m_aDirection[0] = 0.0f, pCharacter->m_aDirection[2] = 1.0f;
+    for (int32_t r = 0; r < CCharacterMessage::kBoneSparkRecords; ++r)
+    {
+        EXPECT_EQ(pCharacter->GetBoneSparkSlots(r).pCharacter, pCharacter);
+        EXPECT_EQ(pCharacter->GetBoneSparkSlots(r).anAnchor[3], -1);
+    }
+    // Slot 6: record 1, its third slot, at node 12, ahead along the facing direction.
+    PlayEffectKey(*pCharacter, CCharacterMessage::kEffectKeyBoneSparks, 6, 12);
+    EXPECT_EQ(effects.pSlots, &pCharacter->GetBoneSparkSlots(1));
+    EXPECT_EQ(effects.nFired, 2);
+    EXPECT_EQ(pCharacter->GetBoneSparkSlots(1).anAnchor[2], 12);
+    EXPECT_FLOAT_EQ(effects.aFacing[2], 1.0f);
+
+    struct SCase
+    {
+        int32_t nSubtype, nSlot, nAnchor;
+        bool bLogged;
+    };
+    for (const SCase& c : {SCase{CCharacterMessage::kEffectKeyBoneSparks, 64, 12, true},
+                           SCase{CCharacterMessage::kEffectKeyBoneSparks, -1, 12, true},
+                           SCase{CCharacterMessage::kEffectKeyBoneSparks, 0, -1, true},
+                           SCase{5, 0, 12, false}}) // another effect: no sparks
+    {
+        effects.pSlots = nullptr;
+        const std::string log =
+            testsupport::CaptureLog([&] { PlayEffectKey(*pCharacter, c.nSubtype, c.nSlot, c.nAnchor); });
+        EXPECT_EQ(effects.pSlots, nullptr) << c.nSubtype << " " << c.nSlot << " " << c.nAnchor;
+        EXPECT_EQ(log.find("Bone sparks key") != std::string::npos, c.bLogged) << c.nSlot << " " << c.nAnchor;
+        EXPECT_EQ(pCharacter->GetBoneSparkSlots(0).anAnchor[0], -1);
+    }
+    SetLevelEffects(nullptr);
+}
 
 TEST(ClickableListTest, AddRemoveAndNearest)
 {

@@ -8,6 +8,7 @@ class CLevelEffectsBase : public ILevelEffects
 public:
     void EmitSprite(float /*fSize*/, uint32_t /*nRgb*/, uint8_t /*nAlpha*/, const SVec3& /*vPosition*/, int32_t /*nTexture*/) override { }
     void DrawHeatHazeTrail(SFxHeatHazeTrail& /*trail*/) override {}
+    bool TriggerBoneSparks(SFxBoneSparkSlots& /*slots*/, int32_t /*nSlot*/, const float* /*pFacing3*/) override { return false; }
     void CopyWeatherToRecord(SWeatherRecord& record) override { (void)record; }
     void CopyWeatherFromRecord(const SWeatherRecord& record) override { (void)record; }
     void ResetWeather() override {}
