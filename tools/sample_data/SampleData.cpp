@@ -36,6 +36,7 @@
 #include "ui/hud/MenuTutorial.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/DataFolders.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/level/LevelContent.h"
@@ -1164,6 +1165,33 @@ private:
     int m_nMode = 0;
 };
 
+// The spawn points a level's navigation build reaches its items from, as the editor takes them from the
+// running level: the level file loaded as a run loads it, its listed player spawns (at most 10), then its
+// listed navigation-mesh spawns (at most 30), at their world places. Empty when the file does not load.
+std::vector<SVec3> LevelSpawnPositions(const std::string& sLevel)
+{
+    CGameLevel level;
+    level.InstallAsSpawnRegistry();
+    CLevelContent content;
+    std::vector<SVec3> spawns;
+    if (!level.LoadLevelFile(sLevel.c_str(), content))
+        return spawns;
+    SVec3 v;
+    for (int32_t i = 0; i < level.GetPlayerSpawnCount() && i < kMaxPlayerSpawns; ++i)
+        if (const CPlayerSpawn* pSpawn = level.GetPlayerSpawn(i))
+        {
+            CEditorItem::GetWorldPosition(pSpawn, &v);
+            spawns.push_back(v);
+        }
+    for (int32_t i = 0; i < level.GetNavMeshSpawnCount() && i < kMaxNavSpawns; ++i)
+        if (const CNavMeshSpawn* pSpawn = level.GetNavMeshSpawn(i))
+        {
+            CEditorItem::GetWorldPosition(pSpawn, &v);
+            spawns.push_back(v);
+        }
+    return spawns;
+}
+
 // A level's collision world and navigation (the camp's, the showcase's), built by the level editor's grid from
 // the placed blocks: each
 // placed block's mesh and its shown items, at their world transforms, give its collision triangles (one
@@ -1215,7 +1243,11 @@ bool WriteLevelBuilds(const fs::path& root, const SLevelDescription& level, cons
     grid.AttachNavigation(manager);
     grid.GetNavMeshBuilder()->SetCollisionWorld(&world);
     const std::string sNavigation = (root / szNavigation).string();
-    if (!grid.BuildNavMesh({}, nullptr) || !grid.SaveNavMesh(sNavigation.c_str()))
+    // The reachable-item index: every placed item reached on foot from the level's spawns.
+    const std::vector<SVec3> spawns = LevelSpawnPositions(sLevel);
+    if (spawns.empty())
+        return Fail("camp navigation (no spawn point)", sNavigation);
+    if (!grid.BuildNavMesh(spawns, &grid) || !grid.SaveNavMesh(sNavigation.c_str()))
         return Fail("camp navigation", sNavigation);
     return true;
 }

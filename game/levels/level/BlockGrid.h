@@ -43,6 +43,7 @@ public:
     // The first block of this frame's visible list; CBlock::GetNextVisible walks it.
     CBlock* GetVisibleHead() const { return m_pVisibleHead; }
     CNavMeshManager& GetNavMeshManager() { return m_NavMesh; }
+    const CNavMeshManager& GetNavMeshManager() const { return m_NavMesh; }
 
 protected:
     // The block BuildEmpty places in a cell (the editor's grid places its own kind).

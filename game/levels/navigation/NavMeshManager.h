@@ -101,6 +101,7 @@ public:
     MeshProcess* GetMeshProcess() const { return m_pMeshProcess.get(); }
     SOffMeshConnections& GetOffMeshConnections() { return *m_pOffMesh; }
     SReachableItemIndex& GetReachableItems() { return *m_pReachable; }
+    const SReachableItemIndex& GetReachableItems() const { return *m_pReachable; }
 
     uint32_t m_nAgentRadius = 30;
     float m_fLinkRiseLimit = 130.0f;

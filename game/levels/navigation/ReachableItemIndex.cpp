@@ -84,3 +84,11 @@ void ReachableItemIndexClear(SReachableItemIndex& index)
     for (SReachableItemCell& cell : index.aCells)
         cell.nCount = 0;
 }
+
+bool ReachableItemIndexIsEmpty(const SReachableItemIndex& index)
+{
+    for (const SReachableItemCell& cell : index.aCells)
+        if (cell.nCount != 0)
+            return false;
+    return true;
+}

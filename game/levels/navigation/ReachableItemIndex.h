@@ -45,3 +45,5 @@ int32_t ReachableItemIndexContainsName(const SReachableItemIndex& index, int32_t
 int32_t ReachableItemIndexFindName(const SReachableItemIndex& index, int32_t nColumn, int32_t nRow,
                                    const char* pName, const float* pPosition);
 void ReachableItemIndexClear(SReachableItemIndex& index);
+// True while no cell holds an entry: a navigation built without spawn points, or never filled.
+bool ReachableItemIndexIsEmpty(const SReachableItemIndex& index);

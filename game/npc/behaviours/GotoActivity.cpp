@@ -10,6 +10,8 @@
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/GameLevel.h"
+#include "game/levels/navigation/NavMeshManager.h"
+#include "game/levels/navigation/ReachableItemIndex.h"
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/groups/NpcGroup.h"
@@ -51,12 +53,18 @@ SActivitySpot s_aSpots[kMaxActivitySpots];                                      
 float s_afSpotPositions[CGameComponent_GotoActivity::kMaxSpotsPerQuery * 3];          // main thread
 
 // The spots of the listed activities in the 3 x 3 sectors around the destination, within 700 units of it.
+// With the navigation's reachable-item index filled, a spot must be one of the index's entries of its cell
+// and activity (reached on foot from the level's spawn points when the navigation was built): a spot on a
+// roof or behind a wall is never chosen. An index never filled (a navigation built without spawn points)
+// or a cell beyond its 32 x 32 cells leaves the spots unchecked.
 int32_t CollectActivitySpots(const SVec3& vDestination, const SActivityIdList& list)
 {
     const CGameLevel* pLevel = g_pGameLevel;
     const CBlockGrid* pGrid = pLevel ? pLevel->GetBlockGrid() : nullptr;
     if (!pGrid)
         return 0;
+    const SReachableItemIndex& reachable = pGrid->GetNavMeshManager().GetReachableItems();
+    const bool bIndexed = !ReachableItemIndexIsEmpty(reachable);
     int8_t nColumn = 0, nRow = 0;
     pLevel->GetSector(vDestination, &nColumn, &nRow);
     const int32_t nSide = pGrid->GetSide();
@@ -70,6 +78,10 @@ int32_t CollectActivitySpots(const SVec3& vDestination, const SActivityIdList& l
                 continue;
             for (int32_t k = 0; k < list.nCount; ++k)
             {
+                const int32_t nHeld =
+                    bIndexed ? ReachableItemIndexContains(reachable, c, r, list.anIds[k]) : int32_t(e_ReachableOutOfRange);
+                if (nHeld == e_ReachableNone)
+                    continue; // no spot of this activity in the cell is reached on foot
                 int32_t nCount = 0;
                 pBlock->CollectItemPositions(list.anIds[k], s_afSpotPositions, CGameComponent_GotoActivity::kMaxSpotsPerQuery * 3,
                                              &nCount, true, false);
@@ -78,6 +90,9 @@ int32_t CollectActivitySpots(const SVec3& vDestination, const SActivityIdList& l
                     const float* p = s_afSpotPositions + 3 * i;
                     const float dx = p[0] - vDestination.x, dy = p[1] - vDestination.y, dz = p[2] - vDestination.z;
                     if (dx * dx + dy * dy + dz * dz >= fReach2)
+                        continue;
+                    if (nHeld == e_ReachableFound &&
+                        ReachableItemIndexFind(reachable, c, r, list.anIds[k], p) != e_ReachableFound)
                         continue;
                     std::memcpy(s_aSpots[nSpots].aPosition, p, 12);
                     s_aSpots[nSpots++].nId = list.anIds[k];

@@ -1,7 +1,8 @@
 #pragma once
 // CGameComponent_GotoActivity (kind 6), a fixed component of every NPC: its group sends an idle NPC
 // somewhere (event 270, the wandering's next target); the NPC walks there and, close to it, looks for an
-// activity spot nearby (a level item registered under one of its activities' ids, within 700 units) and
+// activity spot nearby (a level item registered under one of its activities' ids, within 700 units, that the
+// navigation's reachable-item index holds as reached on foot from the level's spawns when it is filled) and
 // hands over to the matching activity (CGameComponent_DoActivity), or stops and goes idle when there is
 // none. A target seen by its perception sends it to the attack chooser instead. Orders reaching an NPC busy
 // with anything but idling or going are ignored. An 8-byte block (the destination, encoded in the level's

@@ -31,6 +31,9 @@
 #include "game/entities/sound/LoopSounds.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/GameLevel.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/navigation/NavMeshManager.h"
+#include "game/levels/navigation/ReachableItemIndex.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/level/LevelPathBlock.h"
 #include "game/levels/level/RaidInfo.h"
@@ -1940,9 +1943,12 @@ TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
         pActivity = dynamic_cast<const CGameComponent_DoActivity*>(member.GetComponent(c));
     ASSERT_NE(pActivity, nullptr);
     bool bPlayed = false;
+    SVec3 vActivitySpot;
     for (int i = 0; i < 60 * 120 && (reached() < 2 || !bPlayed); ++i)
     {
         game.Frame();
+        if (!bPlayed && pActivity->GetBlock().nState == CGameComponent_DoActivity::e_ActivitySingle)
+            vActivitySpot = SVec3(pActivity->GetSpot()[0], pActivity->GetSpot()[1], pActivity->GetSpot()[2]);
         bPlayed = bPlayed || pActivity->GetBlock().nState == CGameComponent_DoActivity::e_ActivitySingle;
         const SVec3 vTarget = wander.GetTarget();
         if (targets.empty() || std::hypot(targets.back().v.x - vTarget.x, targets.back().v.z - vTarget.z) > 1.0f)
@@ -1964,6 +1970,14 @@ TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
     EXPECT_TRUE(bPlayed) << "the activity's animation at the spot";
     EXPECT_NE(ReadFileText("Log.txt").find("Npc " + std::to_string(member.GetNetworkId()) + " goes to its activity spot"),
               std::string::npos);
+    // The spot it busied itself at is one the camp's navigation file holds as reached on foot from the spawn.
+    int32_t nSpotColumn = -1, nSpotRow = -1;
+    ASSERT_TRUE(g_pGameLevel->GetSectorInGrid(vActivitySpot, &nSpotColumn, &nSpotRow));
+    const float afSpot[3] = {vActivitySpot.x, vActivitySpot.y, vActivitySpot.z};
+    EXPECT_EQ(ReachableItemIndexFindName(g_pGameLevel->GetBlockGrid()->GetNavMeshManager().GetReachableItems(),
+                                         nSpotColumn, nSpotRow, "ACTIVITY_WANDER", afSpot),
+              e_ReachableFound)
+        << vActivitySpot.x << " " << vActivitySpot.y << " " << vActivitySpot.z;
     EXPECT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Alive);
 }
 

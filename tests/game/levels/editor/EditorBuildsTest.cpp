@@ -108,6 +108,8 @@ protected:
         ClearDataFolders();
         EXPECT_TRUE(AddDataFolder((m_Data.string() + "/").c_str()));
         EXPECT_TRUE(AddDataFolder((m_folder.string() + "/").c_str()));
+        // As in play, the level lists the spawns its blocks activate: the navigation build's sources.
+        m_pLevel->InstallAsSpawnRegistry();
         m_pEditor = std::make_unique<CLevelEditor>(m_pLevel.get());
         m_pEditor->SetDevices(&m_Keyboard, nullptr);
         m_pEditor->ReadLevelFile(Path("Camp/save.xml").c_str());

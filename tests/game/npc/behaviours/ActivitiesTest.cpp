@@ -1,14 +1,22 @@
 // NPC activities: a group's order reaching an idle NPC sends it on its way, one reaching an attacking NPC
 // is ignored; at its destination an NPC without activities stops and goes idle; an activity draws each of
 // its entries alike (two single animations and a loop: a third each); another character standing still at
-// the spot makes the NPC give up within 0.5 to 1.5 s; the id list keeps the first 128 activities.
+// the spot makes the NPC give up within 0.5 to 1.5 s; the id list keeps the first 128 activities; with the
+// navigation's reachable-item index filled, only the spots it holds are chosen.
 #include "game/npc/behaviours/DoActivity.h"
 
 #include "game/entities/entity/ComponentKinds.h"
+#include "game/levels/items/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/navigation/NavMeshManager.h"
+#include "game/levels/navigation/ReachableItemIndex.h"
 #include "game/npc/behaviours/GotoActivity.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace obstacletest;
 
@@ -169,4 +177,64 @@ TEST_F(ActivitiesTest, TheIdListKeepsTheFirst128)
     list.nCount = SActivityIdList::kMaxIds;
     m_pNpc->SendGameplayMessage(CGameComponent_DoActivity::kMessageCollectIds, &list, int32_t(sizeof(list)));
     EXPECT_EQ(list.nCount, SActivityIdList::kMaxIds) << "full: nothing added";
+}
+
+// Two spots of the NPC's activity stand near its destination in the level's one block. The navigation's
+// reachable-item index says which of them a walk from the level's spawns reaches: only those are chosen; an
+// index never filled leaves both open; an index whose entries of the activity lie in another block leaves
+// none in this one, and the NPC goes idle.
+TEST_F(ActivitiesTest, OnlySpotsTheReachableItemIndexHoldsAreChosen)
+{
+    ClearGameplayNames();
+    CGameLevel level;
+    ASSERT_TRUE(level.InitGrid(2));
+    level.SetBlockGrid(std::make_unique<CBlockGrid>(1));
+    const SVec3 vNear(-900.0f, 0.0f, 1000.0f), vRoof(-1100.0f, 0.0f, 1000.0f);
+    for (const SVec3& v : {vNear, vRoof})
+    {
+        auto pSpot = std::make_unique<CGameplaySurface>();
+        pSpot->SetPosition(v);
+        ASSERT_TRUE(pSpot->SetGameplayName("ACTIVITY_WANDER"));
+        level.GetBlockGrid()->GetCell(0, 0)->AddChild(std::move(pSpot));
+    }
+    const int32_t nId = GameplayNameId("ACTIVITY_WANDER");
+    SNpcParams params = ActivityParams();
+    params.SetInt("activityId", nId);
+    auto* pActivity = new CGameComponent_DoActivity(params);
+    MakeNpc({new CMovingStandIn, pActivity});
+    SReachableItemIndex& index = level.GetBlockGrid()->GetNavMeshManager().GetReachableItems();
+
+    struct SCase
+    {
+        const char* pName;
+        int32_t nColumn, nRow; // the cell of the index's one entry; -1 for an empty index
+        std::set<float> chosen; // the x of the spots chosen over the trials; none: idle
+    };
+    const float afNear[3] = {vNear.x, vNear.y, vNear.z};
+    for (const SCase& c : {SCase{"index never filled", -1, -1, {vNear.x, vRoof.x}},
+                           SCase{"only the near spot reached", 0, 0, {vNear.x}},
+                           SCase{"the activity reached in another block only", 1, 1, {}}})
+    {
+        SCOPED_TRACE(c.pName);
+        ReachableItemIndexClear(index);
+        if (c.nColumn >= 0)
+        {
+            ASSERT_EQ(ReachableItemIndexAdd(index, c.nColumn, c.nRow, nId, afNear), e_ReachableFound);
+        }
+        std::set<float> chosen;
+        for (int32_t i = 0; i < 40; ++i)
+        {
+            SwitchToKind(e_ComponentKind_Idle);
+            Place(-1000.0f, 0.0f, 1000.0f);
+            Step();
+            Order(-1000.0f, 0.0f, 1000.0f); // already there: it chooses at once
+            if (ActiveKind() == e_ComponentKind_DoActivity)
+                chosen.insert(pActivity->GetSpot()[0]);
+            else
+                EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle);
+        }
+        EXPECT_EQ(chosen, c.chosen);
+    }
+    level.GetBlockGrid()->GetCell(0, 0)->DeleteChildren();
+    ClearGameplayNames();
 }
