@@ -140,12 +140,21 @@ protected:
             const fs::path out = fs::temp_directory_path() / ("sample_data_" + std::to_string(::getpid()));
             std::error_code error;
             fs::remove_all(out, error);
+            UseGeneratorTables();
             ASSERT_TRUE(SampleData::Write(out.string(), {}));
             s_generated = out;
         }
         m_out = s_generated;
     }
     std::string In(const char* szRelative) const { return (m_out / szRelative).string(); }
+    // The mesh tables as the generator sets them up (the next test's set-up makes them again).
+    static void UseGeneratorTables()
+    {
+        MeshReleaseTable();
+        ASSERT_TRUE(InitMeshTable(SampleData::kMeshTableCapacity, 4));
+        FreeCpuMeshTable();
+        ASSERT_TRUE(InitCpuMeshTable(SampleData::kCpuMeshTableCapacity, 32));
+    }
 
     fs::path m_out;
     inline static fs::path s_generated;
@@ -1314,6 +1323,7 @@ TEST_F(SampleDataTest, MoviesOpenWithAPictureAndASoundStream)
 TEST_F(SampleDataTest, WritingTwiceGivesTheSameBytesAndAMissingMeshToolFails)
 {
     const fs::path again = m_dir / "again";
+    UseGeneratorTables();
     ASSERT_TRUE(SampleData::Write(again.string(), {}));
     const std::set<std::string> files = FilesUnder(m_out);
     EXPECT_EQ(FilesUnder(again), files);

@@ -203,9 +203,15 @@ std::vector<std::string> GameLanguages();
 // The mesh sample writer built with the project (absolute path).
 std::string DefaultMeshTool();
 
+// The room the mesh tables need for a generation: the level builds load the blocks' meshes and, to take the
+// spawns their navigation is reached from, each level as a run loads it.
+inline constexpr int32_t kMeshTableCapacity = 256;
+inline constexpr int32_t kCpuMeshTableCapacity = 64;
+
 // Writes the whole set into sFolder (created when missing). The camp's builds load its block meshes: the
-// mesh tables must be set up (the asset folders and the mesh format mode are restored afterwards). False, with a line on the standard error
-// stream naming the part, when any file cannot be written; the other parts are still written.
+// mesh tables must be set up, with the capacities above (the asset folders and the mesh format mode are
+// restored afterwards). False, with a line on the standard error stream naming the part, when any file
+// cannot be written; the other parts are still written.
 bool Write(const std::string& sFolder, const SOptions& options);
 
 struct SShaderStub

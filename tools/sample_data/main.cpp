@@ -42,10 +42,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // The tables the level builds load the block meshes, their materials and textures into (each build also
-    // loads its level as a run does, to take the spawns its navigation is reached from).
+    // The tables the level builds load the block meshes, their materials and textures into.
     if (!MorvaEngine::CreateMainArena(16u << 20) || !MorvaEngine::CreateLevelArena(16u << 20) ||
-        !InitNameDictionary(64, 4096) || !InitMeshTable(256, 4) || !InitCpuMeshTable(64, 32) ||
+        !InitNameDictionary(64, 4096) || !InitMeshTable(SampleData::kMeshTableCapacity, 4) ||
+        !InitCpuMeshTable(SampleData::kCpuMeshTableCapacity, 32) ||
         !InitMaterialTable(64) || !InitBitmapTable(64) || !InitTextureHandleTable(64) || !InitXmlParser())
     {
         std::fprintf(stderr, "sample data: the mesh tables cannot be set up\n");
