@@ -9,7 +9,7 @@
 // sees every allocation the runtime makes for the program (operator new's included).
 #pragma once
 
-#include "support/CountingAllocations.h"
+#include "CountingAllocations.h" // beside this header (benchmarks include it from the root)
 
 #if defined(__SANITIZE_THREAD__)
 #define ROOKFIELD_TEST_ALLOCATION_HOOK 1
