@@ -377,6 +377,21 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10200EC, "Total"},
     {0x10200EE, "Penalty"},
     {0x1020054, "Talk to"},
+    // The quest tracker's lines: the secondary objectives' heading, the other objectives' prefixes and a
+    // timed objective's time, the success line (while enemies close in, then by the input the first player
+    // uses) and the two endings without success.
+    {0x1020049, "Secondary objectives"},
+    {0x1020050, "Kill"},
+    {0x1020051, "Gather"},
+    {0x1020052, "Protect"},
+    {0x1022FC1, "Time left"},
+    {0x1024696, "Quest complete - shake off your pursuers"},
+    {0x102318E, "Quest complete - press the quest button for the results"},
+    {0x102318F, "Quest complete - press the quest key for the results"},
+    {0x1022FC2, "Quest failed - press the quest button to go back"},
+    {0x1023190, "Quest failed - press the quest key to go back"},
+    {0x1023FBE, "Quest over - press the quest button to go back"},
+    {0x1023FBF, "Quest over - press the quest key to go back"},
     {0x1023218, "Level"},
     {0x1024670, "Import a character"},
     {0x1024671, "Camp characters"},

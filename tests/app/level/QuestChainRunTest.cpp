@@ -3,9 +3,10 @@
 // music slot 0, then the quest
 // selection (23) lists the camp's quest; choosing it plays its start text (24) and opens its briefing (25)
 // with its objective, rewards and level between the arrows; launching it shows the connection screen and
-// its raid, the camp, loads again, where the quest tracker follows the launched quest. Talking to the
-// talker there does its talk objective: the quest is completed, and its results (26) show the experience the
-// talk earned. The player plays on the first pad's controls: the confirm key pages through the dialogues and
+// its raid, the camp, loads again, where the quest tracker follows the launched quest and lists its objectives
+// at the top right. Talking to the talker there does its talk objective: the quest is completed, the tracker
+// shows the talk done and the success line in green, and its results (26) show the experience the talk
+// earned. The player plays on the first pad's controls: the confirm key pages through the dialogues and
 // clicks the pad's pointer where the screens put it (the first quest's row, the briefing's launch), the back
 // key leaves the second selection; then he takes the mouse and clicks the results' close button.
 // Each screen is saved as a PNG beside the test binary.
@@ -61,8 +62,9 @@ namespace quest_chain_run_test
 namespace fs = std::filesystem;
 constexpr int32_t kQuestFrameWidth = 640, kQuestFrameHeight = 360;
 constexpr int32_t kTalkComponent = 22;
-constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png", "QuestResults.png"};
-constexpr int32_t kPngCount = 4;
+constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png", "QuestResults.png",
+                                 "QuestTracker.png",  "QuestTrackerDone.png"};
+constexpr int32_t kPngCount = 6;
 constexpr int kNextPageScan = 0x1C; // the menus' confirm (goal 12): the dialogue's next page
 constexpr int kBackScan = 0x01;     // the menus' back (goal 13)
 constexpr int32_t kGoalMenuBack = 13;
@@ -113,6 +115,13 @@ constexpr SRegion kRegions[e_Region_Count] = {{"the dialogue's lines", 170.0f, 8
                                               {"the experience box's foot", 530.0f, 860.0f, 400.0f, 45.0f},
                                               {"the row's status icon", 70.0f, 175.0f, 90.0f, 90.0f},
                                               {"the detail's reward entry", 1380.0f, 550.0f, 430.0f, 80.0f}};
+// The quest tracker at the top right: its title line, the main objective's line under it, the secondary
+// heading, the secondary objective's line, and a bare strip below them.
+constexpr SRegion kTrackerTitle = {"the tracker's title", 1300.0f, 108.0f, 580.0f, 27.0f};
+constexpr SRegion kTrackerMain = {"the tracker's main objective", 1300.0f, 141.0f, 580.0f, 21.0f};
+constexpr SRegion kTrackerHeading = {"the tracker's secondary heading", 1300.0f, 184.0f, 580.0f, 27.0f};
+constexpr SRegion kTrackerSecondary = {"the tracker's secondary objective", 1300.0f, 216.0f, 580.0f, 21.0f};
+constexpr SRegion kTrackerBare = {"under the tracker", 1300.0f, 300.0f, 580.0f, 60.0f};
 
 // The mean colours of the regions in the frame shown now.
 std::vector<SMeanColour> ReadRegions()
@@ -124,6 +133,15 @@ std::vector<SMeanColour> ReadRegions()
     for (const SRegion& r : kRegions)
         colours.push_back(MeanColourUnder(texels, kQuestFrameWidth, kQuestFrameHeight, r.x, r.y, r.w, r.h));
     return colours;
+}
+
+// The mean colour of the region in the frame shown now.
+SMeanColour MeanOf(const SRegion& r)
+{
+    const std::vector<uint32_t> texels = FrameImage();
+    if (texels.size() != size_t(kQuestFrameWidth) * size_t(kQuestFrameHeight))
+        return {};
+    return MeanColourUnder(texels, kQuestFrameWidth, kQuestFrameHeight, r.x, r.y, r.w, r.h);
 }
 
 // How many pixels of the region in the frame shown now stand 40 or more (summed over red, green and blue)
@@ -144,6 +162,27 @@ int32_t InkPixels(const SRegion& r, const SMeanColour& background)
             const double d = std::abs(double(t & 0xFF) - background.r) + std::abs(double((t >> 8) & 0xFF) - background.g) +
                              std::abs(double((t >> 16) & 0xFF) - background.b);
             n += d >= 40.0 ? 1 : 0;
+        }
+    return n;
+}
+
+// How many pixels of the region in the frame shown now are green ink: green at least 40 and 20 above red and
+// blue (the tracker's done and success colour; its running lines are grey).
+int32_t GreenPixels(const SRegion& r)
+{
+    const std::vector<uint32_t> texels = FrameImage();
+    if (texels.size() != size_t(kQuestFrameWidth) * size_t(kQuestFrameHeight))
+        return -1;
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(r.x, r.y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(r.x + r.w, r.y + r.h, 0, -1.0f, &u1, &v1);
+    int32_t n = 0;
+    for (int32_t y = std::max(0, int32_t(v0 * kQuestFrameHeight)); y < std::min(kQuestFrameHeight, int32_t(v1 * kQuestFrameHeight)); ++y)
+        for (int32_t x = std::max(0, int32_t(u0 * kQuestFrameWidth)); x < std::min(kQuestFrameWidth, int32_t(u1 * kQuestFrameWidth)); ++x)
+        {
+            const uint32_t t = texels[size_t(y) * size_t(kQuestFrameWidth) + size_t(x)];
+            const int32_t red = int32_t(t & 0xFF), green = int32_t((t >> 8) & 0xFF), blue = int32_t((t >> 16) & 0xFF);
+            n += green >= 40 && green >= red + 20 && green >= blue + 20 ? 1 : 0;
         }
     return n;
 }
@@ -197,6 +236,7 @@ enum EStep
     e_Step_Raid,
     e_Step_Tracked,
     e_Step_Talk,
+    e_Step_TrackerDone,
     e_Step_Mouse,
     e_Step_Results,
     e_Step_Closing,
@@ -214,6 +254,11 @@ struct SSeen
     bool bClosedByMouse = false;
     SQuestTrackerState camp{}, tracked{}, completed{}; // the tracker in the camp, back in play after the launch,
                                                      // and once the talk was done
+    // The tracker while the launched quest runs: its lists' ink and the green ink of its title and main line;
+    // the green ink of those once the talk is done.
+    int32_t nTrackerMainInk = -1, nTrackerHeadingInk = -1, nTrackerSecondaryInk = -1;
+    int32_t nTrackerTitleGreen = -1, nTrackerMainGreen = -1;
+    int32_t nDoneTitleGreen = -1, nDoneMainGreen = -1;
     int32_t nExperience = -1, nExperienceInk = -1; // the results' final experience and its lines' ink
     std::string sGreetingVoice; // what music slot 0 played under the greeting
     bool abSaved[kPngCount] = {};
@@ -370,6 +415,16 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
                 seen.tracked = *pState;
             if (++nReadyFrames == 2)
                 TalkBeside();
+            if (nReadyFrames == 10)
+            {
+                const SMeanColour bare = MeanOf(kTrackerBare);
+                seen.nTrackerMainInk = InkPixels(kTrackerMain, bare);
+                seen.nTrackerHeadingInk = InkPixels(kTrackerHeading, bare);
+                seen.nTrackerSecondaryInk = InkPixels(kTrackerSecondary, bare);
+                seen.nTrackerTitleGreen = GreenPixels(kTrackerTitle);
+                seen.nTrackerMainGreen = GreenPixels(kTrackerMain);
+                seen.abSaved[4] = SavePng(kPngs[4]);
+            }
             if (nReadyFrames < 20 || pMenus->IsAnyOpenMenuBlocking() || pPlayer->FindTalkPartner() != pTalker)
                 return;
             pPlayer->StartTalk(pTalker->GetNetworkId());
@@ -387,6 +442,17 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             if (const SQuestTrackerState* pState = TrackerState(); pState && pState->nQuestState == e_QuestStateCompleted)
             {
                 seen.completed = *pState;
+                nReadyFrames = 0;
+                eStep = e_Step_TrackerDone;
+            }
+            return;
+        case e_Step_TrackerDone:
+            // The tracker shows the quest completed once the dialogue has faded out.
+            if (++nReadyFrames == 20)
+            {
+                seen.nDoneTitleGreen = GreenPixels(kTrackerTitle);
+                seen.nDoneMainGreen = GreenPixels(kTrackerMain);
+                seen.abSaved[5] = SavePng(kPngs[5]);
                 // The player takes the mouse: it moves, and he plays with the keyboard and the mouse.
                 PlaceDesignMouse(input.m_backend, kResultsCloseX, kResultsCloseY);
                 input.m_backend.m_Mouse.nMoveX = 8;
@@ -508,6 +574,15 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_EQ(seen.tracked.aObjectives[1].nState, e_ObjectiveActive) << "the chest to open";
     EXPECT_EQ(seen.completed.nQuestId, nCampQuestId);
     EXPECT_EQ(seen.completed.aObjectives[0].nState, e_ObjectiveDone);
+    // On screen the tracker lists them under its title, the talk first and the chest under the secondary
+    // heading, in grey while they run; once the talk is done its line and the success line are green.
+    EXPECT_GT(seen.nTrackerMainInk, 60) << kTrackerMain.pName;
+    EXPECT_GT(seen.nTrackerHeadingInk, 60) << kTrackerHeading.pName;
+    EXPECT_GT(seen.nTrackerSecondaryInk, 60) << kTrackerSecondary.pName;
+    EXPECT_LT(seen.nTrackerTitleGreen, 5) << kTrackerTitle.pName;
+    EXPECT_LT(seen.nTrackerMainGreen, 5) << kTrackerMain.pName;
+    EXPECT_GT(seen.nDoneTitleGreen, 60) << kTrackerTitle.pName;
+    EXPECT_GT(seen.nDoneMainGreen, 40) << kTrackerMain.pName;
     EXPECT_GE(seen.nExperience, SampleData::kCampQuestExperience) << "the talk's experience, times the level's factor";
     EXPECT_GT(seen.nExperienceInk, 150) << "the experience lines drawn";
     EXPECT_TRUE(seen.bClosedByMouse) << "the mouse's click on the close button closes the results";
