@@ -361,6 +361,30 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         const int32_t e2 = dx * dx + ey * ey;
         return e2 > w * w ? 0u : e2 >= (w - 8) * (w - 8) ? kAtlasGold : 0x90181410u;
     }
+    if (n >= kChatIconFirst && n <= kChatIconLast)
+    {
+        // A light ring round a figure: an arrow (orders), an exclamation mark (warnings), three lines (talk),
+        // a plus (help), a cross (refusals), three heads (those the phrase reaches) and one person (a
+        // companion).
+        const int32_t ax = std::abs(dx), ay = std::abs(dy);
+        bool bFigure = false;
+        switch (n)
+        {
+        case 146: bFigure = dx >= -16 && dx <= 18 && 5 * ay <= 3 * (18 - dx); break;
+        case 145: bFigure = ax <= 4 && ((dy >= -22 && dy <= 6) || (dy >= 12 && dy <= 20)); break;
+        case 149: bFigure = ax <= 18 && (ay <= 3 || std::abs(ay - 12) <= 3); break;
+        case 147: bFigure = (ax <= 4 && ay <= 20) || (ay <= 4 && ax <= 20); break;
+        case 148: bFigure = (std::abs(dx - dy) <= 5 || std::abs(dx + dy) <= 5) && r2 <= 22 * 22; break;
+        case kChatOptionIcon:
+            for (const int32_t cx : {-16, 0, 16})
+                bFigure = bFigure || (dx - cx) * (dx - cx) + dy * dy <= 6 * 6 || (ax <= 24 && dy >= 10 && dy <= 16);
+            break;
+        default: // the companion: a head over shoulders
+            bFigure = dx * dx + (dy + 10) * (dy + 10) <= 8 * 8 || (dy >= 2 && dy <= 20 && ax <= 8 + (dy - 2));
+            break;
+        }
+        return bFigure || (r2 <= 34 * 34 && r2 >= 29 * 29) ? 0xFFD0D0D0u : 0u;
+    }
     if (const int32_t k = EntryIconSlot(n); k >= 0)
     {
         // A ring round a figure, light grey (gold when lit, and the buy icon): a dot for the options,

@@ -33,7 +33,6 @@ constexpr float kHeaderIconDx = -100.0f, kHeaderIconDy = 120.0f;
 constexpr float kHeaderTextDx = -60.0f, kHeaderTitleDy = -140.0f, kHeaderOptionDy = 100.0f;
 constexpr float kHeaderCategoryHintDy = -210.0f, kHeaderOptionHintDy = 180.0f;
 constexpr float kHeaderTextSize = 30.0f, kHeaderHintSize = 24.0f;
-constexpr int32_t kOptionIconSprite = 150;
 constexpr const char* kHintCategoryKeys = "\xA4PC_CONFIG_12";
 constexpr const char* kHintCategoryPad = "\xA4" "bs";
 constexpr const char* kHintOptionKeys = "\xA4PC_CONFIG_05";
@@ -440,8 +439,8 @@ void CHUDRadialChat::DrawHeader(float a) const
                          CTextTable::GetText(category.nTitle), kDefaultFontId, kHeaderTextSize, nColour);
     // The option: its icon, the key that advances it, the current choice.
     const int32_t nOption = category.nOptionList == 0 ? kRecipientTexts[m_nRecipientOption] : kTargetTexts[m_nTargetOption];
-    draw.DrawMenuSprite(kOptionIconSprite, true, kCentreX + kHeaderIconDx, kCentreY + kHeaderIconDy, 1.0f, 1.0f, nColour,
-                        true);
+    draw.DrawMenuSprite(MenuSprites::kChatOptionIcon, true, kCentreX + kHeaderIconDx, kCentreY + kHeaderIconDy, 1.0f,
+                        1.0f, nColour, true);
     draw.DrawString(kCentreX + kHeaderIconDx, kCentreY + kHeaderOptionHintDy, e_TextAlignCentre,
                     bKeyboard ? kHintOptionKeys : kHintOptionPad, kDefaultFontId, kHeaderHintSize, nColour);
     draw.DrawTextAligned(kCentreX + kHeaderTextDx, kCentreY + kHeaderOptionDy, e_TextAlignLeft,

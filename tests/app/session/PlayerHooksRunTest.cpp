@@ -3,7 +3,8 @@
 // goes where the mouse goes ("PlayerCursorA.png" and "PlayerCursorB.png" beside the test binary); a phrase
 // sent from the quick-chat wheel arrives as its text in a bubble over the sender, while a line naming a text
 // that is no phrase of the wheel shows nothing and is logged; the wheel, held open, shows its phrases as
-// buttons round the centre with the one under the mouse lit ("RadialChat.png"); a stun lasts 4 s in the dry
+// buttons round the centre with the one under the mouse lit and its category's and option's icons in its
+// header ("RadialChat.png"); a stun lasts 4 s in the dry
 // and 1 s once a storm's rain is heavy.
 #include "app/AppTestSupport.h"
 
@@ -119,6 +120,7 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     std::vector<uint32_t> wheelFrame;
     int32_t nLitButton = -1;
     float afLitText[2] = {-1.0f, -1.0f}; // the lit phrase's first letters, on the 640 x 480 screen
+    float aafHeaderIcons[2][2] = {}; // the wheel's category and option icons, on the 640 x 480 screen
     bool bPaused = true, bHintsPad = false, bHintsKeyboard = false;
     float fRainBefore = -1.0f, fRainDuring = -1.0f, fDryStun = -1.0f, fWetStun = -1.0f;
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
@@ -191,6 +193,14 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
                         CEIHM_DrawInterface::DesignToScreen(x, rect.fY + rect.fHeight * 0.5f, 0, -1.0f, &fx, &fy);
                         afLitText[0] = fx * 640.0f, afLitText[1] = fy * 480.0f;
                     }
+            // The header's icons: the category's above the centre, the option's below.
+            for (int32_t k = 0; k < 2; ++k)
+            {
+                float fx = 0.0f, fy = 0.0f;
+                CEIHM_DrawInterface::DesignToScreen(CGameMenu::kCentreX - 100.0f, CGameMenu::kCentreY + (k ? 120.0f : -120.0f),
+                                                    0, -1.0f, &fx, &fy);
+                aafHeaderIcons[k][0] = fx * 640.0f, aafHeaderIcons[k][1] = fy * 480.0f;
+            }
             wheelFrame = pDisplay->m_pSwapChain->GetFrameImage();
             pDisplay->m_pSwapChain->SaveFramePng("RadialChat.png");
             ForceGoal(e_PadGoal_RadialChat, e_ButtonNoForcedState);
@@ -256,6 +266,8 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     ASSERT_GE(nLitButton, 0) << "no phrase lit under the mouse";
     EXPECT_GE(InkedPixels(frameB, wheelFrame, afLitText), 4) << "the lit phrase " << nLitButton << " at ("
                                                              << afLitText[0] << ", " << afLitText[1] << ")";
+    EXPECT_GE(InkedPixels(frameB, wheelFrame, aafHeaderIcons[0]), 8) << "the category's icon";
+    EXPECT_GE(InkedPixels(frameB, wheelFrame, aafHeaderIcons[1]), 8) << "the option's icon";
 
     // The game plays unpaused; a stun lasts 4 s in the dry and 1 s in heavy rain.
     EXPECT_FALSE(bPaused);

@@ -456,6 +456,62 @@ TEST_F(HudRadialChatTest, TheDiscLiesOnTheCentreAndEachPhraseHasItsDotThePointed
     }
 }
 
+// The header shows each category's own icon of the atlas above the centre and the option's icon below it,
+// beside the category's title and the option's text.
+TEST_F(HudRadialChatTest, TheHeaderShowsEachCategorysOwnIconAboveAndTheOptionsIconBelow)
+{
+    RegisterStandardResourceHandlers(0);
+    ASSERT_TRUE(uitest::LoadWhiteMenuAtlas());
+    CTestValues values;
+    values.nState = IMainGameValues::e_StatePlay;
+    IMainGameValues* pPreviousValues = SetMainGameValues(&values);
+    Wheel().SetPlayer(3, 42);
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    Wheel().SetCategoryEnabled(CHUDRadialChat::kCommandCategory, true);
+    const auto IconAt = [](const menutest::CRecordingDraw& draw, float x, float y) {
+        std::vector<menutest::CRecordingDraw::SQuad> found;
+        for (const auto& quad : draw.quads)
+            if (quad.nTexture == MenuSprites::kAtlasTexture && std::fabs(quad.x + quad.w * 0.5f - x) < 0.01f &&
+                std::fabs(quad.y + quad.h * 0.5f - y) < 0.01f)
+                found.push_back(quad);
+        return found;
+    };
+    const auto SameCell = [](const menutest::CRecordingDraw::SQuad& quad, int32_t nEntry) {
+        const SSpriteRecord& sprite = GetMenuSprite(nEntry);
+        return quad.aUv[0] == sprite.m_fLeft && quad.aUv[1] == sprite.m_fTop && quad.aUv[2] == sprite.m_fRight &&
+               quad.aUv[3] == sprite.m_fBottom;
+    };
+    // Each category's draw: the icons above and below the centre.
+    std::vector<std::vector<menutest::CRecordingDraw::SQuad>> above, below;
+    for (int32_t c = 0; c < CHUDRadialChat::kCategoryCount; ++c)
+    {
+        Wheel().SetCategory(c);
+        menutest::CRecordingDraw draw;
+        draw.bSprites = true;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            Wheel().DrawMain();
+        }
+        above.push_back(IconAt(draw, CGameMenu::kCentreX - 100.0f, CGameMenu::kCentreY - 120.0f));
+        below.push_back(IconAt(draw, CGameMenu::kCentreX - 100.0f, CGameMenu::kCentreY + 120.0f));
+    }
+    SetMainGameValues(pPreviousValues);
+    std::vector<float> corners; // each category icon's top-left in the atlas
+    for (int32_t c = 0; c < CHUDRadialChat::kCategoryCount; ++c)
+    {
+        ASSERT_EQ(above[size_t(c)].size(), 1u) << "category " << c;
+        ASSERT_EQ(below[size_t(c)].size(), 1u) << "category " << c;
+        const auto& icon = above[size_t(c)][0];
+        EXPECT_TRUE(SameCell(icon, CHUDRadialChat::kCategories[c].nSprite)) << "category " << c;
+        EXPECT_NEAR(icon.w, 36.0f, 0.01f) << "at its own size";
+        EXPECT_TRUE(SameCell(below[size_t(c)][0], MenuSprites::kChatOptionIcon)) << "category " << c;
+        const float fCorner = icon.aUv[1] * 1000.0f + icon.aUv[0];
+        EXPECT_EQ(std::find(corners.begin(), corners.end(), fCorner), corners.end()) << "category " << c << "'s own icon";
+        corners.push_back(fCorner);
+    }
+}
+
 // A screen opened in a layer above the wheel takes it off the stack at its next draw, closed and sending
 // nothing, whatever it pointed at.
 TEST_F(HudRadialChatTest, AScreenInALayerAboveTakesTheWheelAwayWithoutSending)

@@ -88,6 +88,9 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {264, 400, 112, 112};
     if (n == kChatWheelDot)
         return {136, 0, 32, 32};
+    // The wheel's header icons: two columns right of the glows, a texel clear of each other.
+    if (n >= kChatIconFirst && n <= kChatIconLast)
+        return {433 + 38 * ((n - kChatIconFirst) % 2), 113 + 38 * ((n - kChatIconFirst) / 2), 36, 36};
     if (n == kRunBadge || n == kRushBadge)
         return {416 + (n - kRunBadge) * 32, 420, 32, 32};
     // The entry icons: ten right of the equipment's gauges, the rest beside the poll banner's pieces.

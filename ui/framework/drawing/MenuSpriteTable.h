@@ -45,6 +45,11 @@ constexpr int32_t kMateChat = 65;
 // The quick-chat wheel: the disc behind its centre and the dot that marks each phrase's direction.
 constexpr int32_t kChatWheelBackground = 152;
 constexpr int32_t kChatWheelDot = 153;
+// Its header's icons: one per category (145-149 the chat categories, 151 the companions' orders) and, at 150,
+// the icon beside the option (who hears the phrase, or which companions the order reaches).
+constexpr int32_t kChatIconFirst = 145;
+constexpr int32_t kChatOptionIcon = 150;
+constexpr int32_t kChatIconLast = 151;
 // The mark laid over an item the player cannot use now (the HUD's quick inventory).
 constexpr int32_t kUnavailable = 66;
 // The HUD's gauges, each an icon and its critical overlay: hunger, thirst, encumbrance.
