@@ -1,7 +1,8 @@
 // The player characters' shell in the built game on the sample camp (the memory device, stepped game time):
 // a keyboard-and-mouse player's mouse cursor is the menus' pointer sprite drawn where the mouse stands, and
 // goes where the mouse goes ("PlayerCursorA.png" and "PlayerCursorB.png" beside the test binary); a phrase
-// sent from the quick-chat wheel arrives as its text in a bubble over the sender, while a line naming a text
+// sent from the quick-chat wheel (one of the first category, one of the last) arrives as its text in a bubble
+// over the sender, every category's title and phrases having their texts, while a line naming a text
 // that is no phrase of the wheel shows nothing and is logged; the wheel, held open, shows its phrases as
 // buttons round the centre with the one under the mouse lit and its category's and option's icons in its
 // header ("RadialChat.png"); a stun lasts 4 s in the dry
@@ -12,6 +13,7 @@
 #include "app/RunFramePreamble.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/Display.h"
+#include "game/data/database/TextTable.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkInstanceOwnerEvent.h"
 #include "game/entities/network/PackList.h"
@@ -116,7 +118,9 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     float afA[2] = {-1.0f, -1.0f}, afB[2] = {-1.0f, -1.0f};
     int32_t nInPlay = 0, nSent = 0;
     bool bHudActive = false, bBlocking = true;
-    std::string sBubble, sBubbleAfterForged, sLog;
+    std::string sBubble, sBubbleLast, sBubbleAfterForged, sLog;
+    int32_t nSentLast = 0;
+    std::vector<int32_t> untold; // the wheel's titles and phrases the banks give no text
     std::vector<uint32_t> wheelFrame;
     int32_t nLitButton = -1;
     float afLitText[2] = {-1.0f, -1.0f}; // the lit phrase's first letters, on the 640 x 480 screen
@@ -163,6 +167,25 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
             }
         if (nInPlay == kChatAt + 1)
             sBubble = pPlayer->GetChatBubble();
+        if (nInPlay == kChatAt + 2)
+            if (CHUDRadialChat* pWheel = CHUDRadialChat::Get())
+            {
+                pWheel->SetPlayer(pPlayer->GetOwner(), pPlayer->GetNetworkId());
+                pWheel->SetCategory(4);
+                nSentLast = pWheel->SendEntry(CHUDRadialChat::kCategories[4].nCount - 1); // its last phrase
+                pWheel->SetCategory(0);
+                pWheel->ClearPlayer();
+                for (const CHUDRadialChat::SCategory& category : CHUDRadialChat::kCategories)
+                    for (int32_t i = -1; i < category.nCount; ++i)
+                    {
+                        const int32_t nText = i < 0 ? category.nTitle : category.nFirstPhrase + i;
+                        const GlyphCode* pText = CTextTable::GetText(nText);
+                        if (!pText || !pText[0])
+                            untold.push_back(nText);
+                    }
+            }
+        if (nInPlay == kChatAt + 3)
+            sBubbleLast = pPlayer->GetChatBubble();
         if (nInPlay == kForgedAt)
         {
             pPlayer->ShowChatBubble("");
@@ -257,6 +280,10 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     // The wheel's phrase reached the sender's player, who shows its text.
     EXPECT_GE(nSent, 1) << "the wheel reached the player's own peer";
     EXPECT_EQ(sBubble, "\xA4" "CHAT_BUBBLE Follow me");
+    // So does the last phrase of the last chat category; every category's title and phrases have their texts.
+    EXPECT_GE(nSentLast, 1);
+    EXPECT_EQ(sBubbleLast, "\xA4" "CHAT_BUBBLE Good night");
+    EXPECT_EQ(untold, std::vector<int32_t>{}) << "titles and phrases without a text";
     // A line naming another text of the banks is refused, with a log line.
     EXPECT_EQ(sBubbleAfterForged, "");
     EXPECT_NE(sLog.find("no phrase of the chat wheel"), std::string::npos) << sLog;
