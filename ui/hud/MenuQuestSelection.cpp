@@ -37,6 +37,7 @@ constexpr int32_t kSelectTextCampLevel = 0x1020017, kSelectTextPlayerLevel = 0x1
 constexpr int32_t kSelectTextExperience = 0x10200EA, kSelectTextFactor = 0x10200EB, kSelectTextTotal = 0x10200EC;
 constexpr int32_t kSelectTextLockBuilding = 0x10245DF, kSelectTextLockPlayer = 0x1024DEF, kSelectTextLockCamp = 0x1022FFC;
 constexpr int32_t kSelectTextPadHint = 0x10245E5;
+constexpr float kSelectLockBuildingSize = 23.0f, kSelectLockSize = 25.0f;
 constexpr int32_t kSelectStateTaken = 0; // a quest state above it: the player had the quest
 
 // The text of an id followed by a formatted value, drawn as one line.
@@ -98,18 +99,55 @@ void CButtonQuestSelection::Draw()
                               171, 5.0f, fRatio, 255, false, 0xFF000000u);
     if (m_nLockKind != e_LockNone)
     {
-        char szValue[32];
-        std::snprintf(szValue, sizeof(szValue), " %d", m_nLockValue);
-        const float fMidX = m_Rect.fX + fScrollX + m_Rect.fWidth * 0.5f, fY = m_Rect.fY + fScrollY + m_Rect.fHeight * 0.8f;
-        const int32_t nText = m_nLockKind == e_LockBuilding    ? kSelectTextLockBuilding
-                              : m_nLockKind == e_LockPlayerLevel ? kSelectTextLockPlayer
-                                                                 : kSelectTextLockCamp;
-        GetDrawInterface().DrawTextCentred(fMidX - 20.0f, fY, CTextTable::GetText(nText), kDefaultFontId, 25.0f, 0xFF660000u,
-                                           0.0f, 0xFF808080u);
-        if (m_nLockKind != e_LockBuilding)
-            GetDrawInterface().DrawString(fMidX + 60.0f, fY - 12.5f, 1, szValue, kDefaultFontId, 25.0f, 0xFF660000u);
+        // One line: the reason, then the building's name (nothing when the game data does not know it) or the
+        // level asked for.
+        GlyphCode aLine[kLockLineCapacity];
+        if (ComposeLockLine(aLine))
+        {
+            const float fMidX = m_Rect.fX + fScrollX + m_Rect.fWidth * 0.5f;
+            const float fY = m_Rect.fY + fScrollY + m_Rect.fHeight * 0.8f;
+            GetDrawInterface().DrawTextCentred(fMidX, fY, aLine, kDefaultFontId,
+                                               m_nLockKind == e_LockBuilding ? kSelectLockBuildingSize : kSelectLockSize,
+                                               0xFF660000u, 0.0f, 0xFF808080u);
+        }
     }
     CGameButton::Draw();
+}
+
+bool CButtonQuestSelection::ComposeLockLine(GlyphCode (&aLine)[kLockLineCapacity]) const
+{
+    const int32_t nText = m_nLockKind == e_LockBuilding    ? kSelectTextLockBuilding
+                          : m_nLockKind == e_LockPlayerLevel ? kSelectTextLockPlayer
+                                                             : kSelectTextLockCamp;
+    int32_t n = 0;
+    const auto Append = [&](const GlyphCode* pGlyphs) {
+        for (; pGlyphs && *pGlyphs && n + 1 < kLockLineCapacity; ++pGlyphs)
+            aLine[n++] = *pGlyphs;
+        aLine[n] = 0;
+    };
+    const auto AppendString = [&](const char* pText) {
+        GlyphCode aGlyphs[kLockLineCapacity];
+        TextToGlyphs(aGlyphs, pText, kLockLineCapacity);
+        Append(aGlyphs);
+    };
+    aLine[0] = 0;
+    if (m_nLockKind == e_LockBuilding)
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SBuildingRecord* pBuilding =
+            pData ? pData->GetBuilding(pData->FindObjectIndexById(uint32_t(m_nLockValue))) : nullptr;
+        if (!pBuilding)
+            return false; // a building the game data does not know: no line
+        Append(CTextTable::GetText(nText));
+        AppendString(" ");
+        Append(pBuilding->textIds.empty() ? nullptr : CTextTable::GetText(pBuilding->textIds.front()));
+        return true;
+    }
+    char szValue[32];
+    std::snprintf(szValue, sizeof(szValue), " %d", m_nLockValue);
+    Append(CTextTable::GetText(nText));
+    AppendString(szValue);
+    return true;
 }
 
 // ---- the screen ----------------------------------------------------------------------------------------

@@ -40,6 +40,11 @@ public:
     }
     int32_t GetLockKind() const { return m_nLockKind; }
     int32_t GetLockValue() const { return m_nLockValue; }
+    // The lock line under the caption: the reason's text, then a space and the building's name (kind 3) or
+    // the level asked for (kinds 4 and 5); false, with an empty line, for a building the game data does not
+    // know.
+    static constexpr int32_t kLockLineCapacity = 128; // glyphs, the terminator included
+    bool ComposeLockLine(GlyphCode (&aLine)[kLockLineCapacity]) const;
     bool m_bDone = false;
     int32_t m_nQuestIndex = -1;
     void Draw() override;

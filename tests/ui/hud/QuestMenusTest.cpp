@@ -364,6 +364,29 @@ TEST(QuestSpeechVoiceKey, TheKeyCountsFromTheNamesPageNumber)
 
 // ---- selection ----------------------------------------------------------------------------------------
 
+// A locked row's line under its caption: the level asked for follows the reason on the same line; a
+// building the game data does not know gives no line at all.
+TEST_F(QuestMenusTest, ALockedRowsLineNamesTheLevelAskedForAndNothingForAnUnknownBuilding)
+{
+    CButtonQuestSelection row(0.0f, 0.0f, 450.0f, 90.0f);
+    const auto Line = [&](int32_t nKind, int32_t nValue, bool* pShown) {
+        row.SetLock(nKind, nValue);
+        GlyphCode aLine[CButtonQuestSelection::kLockLineCapacity];
+        *pShown = row.ComposeLockLine(aLine);
+        std::string text;
+        for (const GlyphCode* p = aLine; *p; ++p)
+            text += *p >= FontTestBank::kCodeOffset ? char(*p - FontTestBank::kCodeOffset) : char(*p);
+        return text;
+    };
+    bool bShown = false;
+    EXPECT_EQ(Line(CButtonQuestSelection::e_LockPlayerLevel, 7, &bShown), " 7");
+    EXPECT_TRUE(bShown);
+    EXPECT_EQ(Line(CButtonQuestSelection::e_LockCampLevel, 12, &bShown), " 12");
+    EXPECT_TRUE(bShown);
+    EXPECT_EQ(Line(CButtonQuestSelection::e_LockBuilding, int32_t(HashStringId("ID_NO_SUCH_BUILDING")), &bShown), "");
+    EXPECT_FALSE(bShown);
+}
+
 TEST_F(QuestMenusTest, TheListTakesSixtyFourQuestsHiddenOnesLeaveNoGap)
 {
     ASSERT_NO_FATAL_FAILURE(LoadGivers());
