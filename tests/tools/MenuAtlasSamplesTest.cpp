@@ -1,6 +1,7 @@
 // The sample menu atlas: every picture of the menus' sprite table lies inside the atlas, apart from the
 // others, and is painted; the pieces screens draw (the poll display's, the game-over corner shade, the
-// customisation stage, the combo badges, the chat wheel's disc, dot and header icons) among them.
+// customisation stage, the combo badges, the chat wheel's disc, dot and header icons, the pad's confirm and
+// back buttons, the objectives' status) among them.
 #include "tools/resource_samples/ResourceSamples.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 
@@ -14,7 +15,8 @@ TEST(MenuAtlasSamples, EachPictureLiesApartInsideTheAtlasAndIsPainted)
     const std::vector<uint32_t> texels = MakeMenuAtlasTexels();
     ASSERT_EQ(texels.size(), size_t(kAtlasSize) * size_t(kAtlasSize));
     for (int32_t n : {kPollColumn, kPollBannerLeft, kPollBannerMiddle, kPollBannerRight, kPollBannerSpacing,
-                      kCornerShade, kPreviewStage, kRunBadge, kRushBadge, kChatWheelBackground, kChatWheelDot})
+                      kCornerShade, kPreviewStage, kRunBadge, kRushBadge, kChatWheelBackground, kChatWheelDot,
+                      kPadConfirm, kPadBack, kObjectiveDone, kObjectiveNotDone})
         EXPECT_GT(GetAtlasCell(n).nWidth, 0) << "entry " << n << " has a picture";
     for (int32_t n = kChatIconFirst; n <= kChatIconLast; ++n)
         EXPECT_GT(GetAtlasCell(n).nWidth, 0) << "the chat wheel's icon " << n << " has a picture";

@@ -361,6 +361,23 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         const int32_t e2 = dx * dx + ey * ey;
         return e2 > w * w ? 0u : e2 >= (w - 8) * (w - 8) ? kAtlasGold : 0x90181410u;
     }
+    if (n == kPadConfirm || n == kPadBack)
+    {
+        // A pad's face button: a disc inside a black edge, green for confirm and red for back, with a light
+        // dot at its top left.
+        const uint32_t nDisc = n == kPadConfirm ? 0xFF30B040u : 0xFFD03030u;
+        const int32_t ex = dx + 10, ey = dy + 10;
+        return r2 > 30 * 30 ? 0u : r2 >= 25 * 25 ? kAtlasBlack : ex * ex + ey * ey <= 6 * 6 ? kAtlasWhite : nDisc;
+    }
+    if (n == kObjectiveDone || n == kObjectiveNotDone)
+    {
+        // A light box; the done one holds a green tick.
+        const int32_t ax = std::abs(dx), ay = std::abs(dy);
+        const bool bFrame = std::max(ax, ay) <= 26 && std::max(ax, ay) >= 21;
+        const bool bTick = n == kObjectiveDone && ((dx >= -16 && dx <= -2 && std::abs(dy - (dx + 16) - 2) <= 4) ||
+                                                   (dx >= -2 && dx <= 18 && std::abs(dy - (12 - (dx + 2))) <= 4));
+        return bTick ? 0xFF30D040u : bFrame ? 0xFFD0D0D0u : 0u;
+    }
     if (n >= kChatIconFirst && n <= kChatIconLast)
     {
         // A light ring round a figure: an arrow (orders), an exclamation mark (warnings), three lines (talk),

@@ -392,6 +392,38 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023190, "Quest failed - press the quest key to go back"},
     {0x1023FBE, "Quest over - press the quest button to go back"},
     {0x1023FBF, "Quest over - press the quest key to go back"},
+    // The camp-attack overlay: the countdown's title, the emitter's state by its life, the result banner's
+    // texts (the attack's end, then the camp lost with its emitter or with its buildings; a victory, then the
+    // camp held).
+    {0x10235BF, "The camp will be attacked"},
+    {0x10235F0, "Emitter destroyed"},
+    {0x10235F1, "Emitter about to fall"},
+    {0x10235F2, "Emitter badly damaged"},
+    {0x10235F3, "Emitter damaged"},
+    {0x10235F4, "Emitter scratched"},
+    {0x10235F5, "Emitter intact"},
+    {0x10235B4, "The attack is over"},
+    {0x10235B3, "The emitter has fallen"},
+    {0x10235B2, "The camp has fallen"},
+    {0x1024B17, "Victory"},
+    {0x10235B5, "The camp held"},
+    // The quest screens: the dialogue's next and skip buttons, the selection's camp level, its locked rows'
+    // reasons and its Elite pop-up, the briefing's list of raids on a quest, and the objectives' time limit
+    // and camp-attack lines.
+    {0x1020043, "Next"},
+    {0x1020044, "Skip"},
+    {0x1020017, "Camp level"},
+    {0x10245DF, "Needs a building"},
+    {0x1024DEF, "Needs player level"},
+    {0x1022FFC, "Needs camp level"},
+    {0x10231FD, "Elite quest: tougher enemies, better rewards"},
+    {0x1022FFF, "Raids under way"},
+    {0x1023879, "(Time limit"},
+    {0x10235C0, "Defend the camp"},
+    {0x10235C1, "The camp is badly damaged"},
+    {0x10235C2, "Repair it before the attack"},
+    {0x10235C3, "An attack is under way"},
+    {0x10235C5, "Camp buildings"},
     {0x1023218, "Level"},
     {0x1024670, "Import a character"},
     {0x1024671, "Camp characters"},

@@ -26,7 +26,6 @@ constexpr float kCountdownTimeY = 60.0f;
 constexpr float kAttackTimeY = 151.0f;
 constexpr float kIconX = 737.5f, kCampIconY = 51.0f, kEmitterIconY = 101.0f, kIconSize = 45.0f;
 constexpr float kEmitterTextY = kEmitterIconY + kIconSize * 0.5f;
-constexpr int32_t kResultTexts[3][2] = {{0x10235B4, 0x10235B3}, {0x10235B4, 0x10235B2}, {0x1024B17, 0x10235B5}};
 constexpr float kBannerSize = 38.0f;
 constexpr float kBannerY = 540.0f;
 constexpr uint32_t kBannerColour = 0x6E6222u;
@@ -257,7 +256,7 @@ void CHUDCampAttack::DrawMain()
         const double dLeft = m_dEndTime - dNow;
         const float k = float(11.0 - dLeft);
         const float e = std::clamp(float(dLeft), 0.0f, 1.0f);
-        const int32_t* pTexts = kResultTexts[std::clamp(m_nResult, 1, 3) - 1];
+        const int32_t* pTexts = kTextResults[std::clamp(m_nResult, 1, 3) - 1];
         DrawCampText(kCampCentreX, kBannerY, CTextTable::GetText(pTexts[k < kBannerSwitchK ? 0 : 1]), kLargeFontId,
                      kBannerSize, FadeColour(kBannerColour, e));
         break;

@@ -61,6 +61,8 @@ public:
     static constexpr int32_t kTextTimeLeft = 0x1022FC1;
     static constexpr int32_t kTextEmitterStates[6] = {0x10235F0, 0x10235F1, 0x10235F2,
                                                       0x10235F3, 0x10235F4, 0x10235F5};
+    // The result banner's two texts (the first, then the second) of results 1 to 3.
+    static constexpr int32_t kTextResults[3][2] = {{0x10235B4, 0x10235B3}, {0x10235B4, 0x10235B2}, {0x1024B17, 0x10235B5}};
     static constexpr float kTextSize = 25.0f;
     static constexpr uint32_t kCountdownColour = 0xAF808080u;
     static constexpr uint32_t kAttackColour = 0xB9808080u;

@@ -12,6 +12,7 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
@@ -27,7 +28,6 @@ constexpr uint32_t kSpeechOutline = 0xFF808080u;
 constexpr int32_t kSpeechOuterFrame = 163, kSpeechInnerFrame = 171;
 constexpr float kSpeechFrameInset = 5.0f;
 constexpr uint32_t kSpeechOuterBrightness = 178, kSpeechInnerBrightness = 255;
-constexpr int32_t kSpeechIconNext = 100, kSpeechIconSkip = 102;
 constexpr float kSpeechOffScreen = -500.0f;
 constexpr int32_t kSpeechVoicePathCapacity = 512;
 constexpr int32_t kSpeechNameTail = 5; // the "NN_01" that ends a dialogue text's name
@@ -42,8 +42,8 @@ CMenuQuestSpeech::CMenuQuestSpeech()
 {
     SetMatrixCount(1);
     SetMatrix(new CEIHM_ButtonMatrix(2, 1), 0, true);
-    m_pNext = new CButtonFilterNext(kSpeechBoxX + 0.8f * kSpeechBoxWidth, kSpeechBoxY - 40.0f, kSpeechIconNext, m_aNextCaption);
-    m_pSkip = new CButtonFilterNext(kSpeechBoxX + 0.9f * kSpeechBoxWidth, kSpeechBoxY - 40.0f, kSpeechIconSkip, m_aSkipCaption);
+    m_pNext = new CButtonFilterNext(kSpeechBoxX + 0.8f * kSpeechBoxWidth, kSpeechBoxY - 40.0f, MenuSprites::kPadConfirm, m_aNextCaption);
+    m_pSkip = new CButtonFilterNext(kSpeechBoxX + 0.9f * kSpeechBoxWidth, kSpeechBoxY - 40.0f, MenuSprites::kPadBack, m_aSkipCaption);
     if (AddButton(m_pNext, 0, kCodeNext, 0, 0) != 0)
         m_pNext = nullptr;
     if (AddButton(m_pSkip, 0, kCodeSkip, 1, 0) != 0)

@@ -27,7 +27,6 @@ constexpr float kPanelTextSize = 25.0f, kPanelLineSize = 24.0f;
 constexpr uint32_t kPanelHeaderColour = 0x79671Cu;
 constexpr int32_t kPanelOuterFrame = 163, kPanelInnerFrame = 171;
 constexpr int32_t kPanelTextGather = 0x1020051, kPanelTextTalk = 0x1020054, kPanelTextKill = 0x1020050, kPanelTextProtect = 0x1020052;
-constexpr int32_t kPanelIconDone = 229, kPanelIconNotDone = 230;
 constexpr uint32_t kPanelHeldColour = 0xFF208020u, kPanelMissingColour = 0xFF802020u;
 constexpr int32_t kPanelTextTimeLimit = 0x1023879;
 // The camp-attack objective's lines and gauge.
@@ -314,7 +313,7 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
 {
     const uint32_t nColour = CGameMenu::ApplyFade(0xFF000000u, fAlpha);
     if (nState != -1)
-        GetDrawInterface().DrawSpriteAt(x - 35.0f, y, GetMenuSprite(nState == 2 ? kPanelIconDone : kPanelIconNotDone), 1.0f, 1.0f,
+        GetDrawInterface().DrawSpriteAt(x - 35.0f, y, GetMenuSprite(nState == 2 ? MenuSprites::kObjectiveDone : MenuSprites::kObjectiveNotDone), 1.0f, 1.0f,
                                         CGameMenu::ApplyFade(0xFF808080u, fAlpha));
     char szCount[32];
     // The briefing (no state) follows each line of a timed objective with its time limit.

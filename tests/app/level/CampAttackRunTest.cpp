@@ -3,7 +3,8 @@
 // camp's challenge screen asks for it (334 to the camp entity); it is announced, launched after its delay
 // with a wave of walkers at each standing building, the walkers come to the workshop and batter it (its life
 // falls), the camp holds to the deadline, the defence is logged and pays the attack quest's experience, and
-// the attack is over five seconds later. Its overlay shows the countdown, the attack and the result banner,
+// the attack is over five seconds later. Its overlay shows the countdown, the attack and the result banner
+// (each of its texts worded in the banks),
 // and the camp's narrator speaks at the start, the half, the last quarter and the end. The frame of the
 // walkers battering the workshop, the camera on the workshop, is kept beside the test binary. A workshop
 // the attack finds nearly spent is battered to zero life, breaks, and the attack is lost. The workshop
@@ -23,6 +24,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
+#include "game/data/database/TextTable.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/buildings/BuildingPresentation.h"
@@ -300,6 +302,7 @@ struct SAttackRun
     float fLowestWalker = 1e30f; // the lowest height a walker of the waves was seen at
     int32_t nLowestWalker = -1;  // and that walker
     std::vector<int32_t> phases; // the overlay's phases in turn while it was stacked
+    std::vector<int32_t> untold; // the overlay's texts that the banks leave empty
     std::vector<std::string> voices; // the files music slot 0 (the spoken lines') started, in turn
     SWorkshopLook atSchedule;    // the workshop at the schedule, at full life
     SWorkshopLook belowHalf;     // a second later, once at most half its life is left (the battered run)
@@ -351,7 +354,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     float fWorkshopLife = 0.0f, fLowestLife = 0.0f;
     CMorvaInstance* pIntact = nullptr;
     bool bBroken = false;
-    std::vector<int32_t> states, phases;
+    std::vector<int32_t> states, phases, untold;
     std::vector<std::string> voices;
     std::set<int32_t> walkersBefore, attackers;
     bool bSaved = false, bFramed = false;
@@ -504,7 +507,20 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             if (const CHUDCampAttack* pOverlay = CHUDCampAttack::Get();
                 pOverlay && GetMenuList() && GetMenuList()->IsMenuInStack(CHUDCampAttack::kMenuIndex) &&
                 (phases.empty() || phases.back() != pOverlay->GetPhase()))
+            {
+                if (phases.empty())
+                {
+                    std::vector<int32_t> texts = {CHUDCampAttack::kTextAttackComing, CHUDCampAttack::kTextTimeLeft};
+                    texts.insert(texts.end(), std::begin(CHUDCampAttack::kTextEmitterStates),
+                                 std::end(CHUDCampAttack::kTextEmitterStates));
+                    for (const auto& pair : CHUDCampAttack::kTextResults)
+                        texts.insert(texts.end(), std::begin(pair), std::end(pair));
+                    for (const int32_t nText : texts)
+                        if (const GlyphCode* pText = CTextTable::GetText(nText); !pText || !pText[0])
+                            untold.push_back(nText);
+                }
                 phases.push_back(pOverlay->GetPhase());
+            }
             if (const std::string sVoice = AttackSpokenFile(); !sVoice.empty() && (voices.empty() || voices.back() != sVoice))
                 voices.push_back(sVoice);
             if (nState >= SCampAttackState::e_LostEmitter)
@@ -628,6 +644,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     out.fLowestWalker = fLowestWalker;
     out.nLowestWalker = nLowestWalker;
     out.phases = phases;
+    out.untold = untold;
     out.voices = voices;
 }
 
@@ -685,6 +702,7 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     std::copy_if(r.phases.begin(), r.phases.end(), std::back_inserter(phases), [](int32_t n) { return n != 0; });
     EXPECT_EQ(phases, (std::vector<int32_t>{CHUDCampAttack::e_PhaseCountdown, CHUDCampAttack::e_PhaseAttack,
                                             CHUDCampAttack::e_PhaseResult}));
+    EXPECT_EQ(r.untold, std::vector<int32_t>{}) << "overlay texts without their words";
     // The narrator's lines of the start, the half, the last quarter and a defended camp, once each, in turn
     // (the tutorials' voices play in the same slot before).
     std::vector<std::string> lines;

@@ -40,6 +40,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/HudQuestTracker.h"
 #include "ui/hud/MenuQuestResults.h"
 #include "ui/hud/MenuQuestSelection.h"
 #include "ui/hud/MenuQuestSpeech.h"
@@ -122,6 +123,9 @@ constexpr SRegion kTrackerMain = {"the tracker's main objective", 1300.0f, 141.0
 constexpr SRegion kTrackerHeading = {"the tracker's secondary heading", 1300.0f, 184.0f, 580.0f, 27.0f};
 constexpr SRegion kTrackerSecondary = {"the tracker's secondary objective", 1300.0f, 216.0f, 580.0f, 21.0f};
 constexpr SRegion kTrackerBare = {"under the tracker", 1300.0f, 300.0f, 580.0f, 60.0f};
+// Over the dialogue's box: its next and skip buttons (each the pad's button and its label), and bare ground.
+constexpr SRegion kDialogueButtons = {"the dialogue's next and skip", 1470.0f, 755.0f, 340.0f, 50.0f};
+constexpr SRegion kOverDialogue = {"over the dialogue", 400.0f, 600.0f, 900.0f, 100.0f};
 
 // The mean colours of the regions in the frame shown now.
 std::vector<SMeanColour> ReadRegions()
@@ -248,6 +252,7 @@ struct SSeen
 {
     std::vector<SMeanColour> greeting, selection, briefing; // ReadRegions on each screen
     int32_t nLineInk = -1, nBareInk = -1;     // the dialogue's ink pixels in its lines and in its bare half
+    int32_t nButtonsInk = -1;                  // and over its box, where its next and skip buttons stand
     int32_t nSelectionRows = -1;
     int32_t nChosenQuest = -1;
     bool bBackInPlay = false;
@@ -259,6 +264,7 @@ struct SSeen
     int32_t nTrackerMainInk = -1, nTrackerHeadingInk = -1, nTrackerSecondaryInk = -1;
     int32_t nTrackerTitleGreen = -1, nTrackerMainGreen = -1;
     int32_t nDoneTitleGreen = -1, nDoneMainGreen = -1;
+    std::vector<int32_t> untold; // texts of the tracker and the quest screens that the banks leave empty
     int32_t nExperience = -1, nExperienceInk = -1; // the results' final experience and its lines' ink
     std::string sGreetingVoice; // what music slot 0 played under the greeting
     bool abSaved[kPngCount] = {};
@@ -344,7 +350,20 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             if (const SQuestTrackerState* pState = TrackerState())
                 seen.camp = *pState;
             if (++nReadyFrames == 20)
+            {
                 TalkBeside();
+                using T = CHUDQuestTracker;
+                std::vector<int32_t> texts = {T::kTextTitle, T::kTextSuccessDanger, T::kTextSuccessPad,
+                                              T::kTextSuccessKeyboard, T::kTextSecondary, T::kTextTime,
+                                              T::kTextGather, T::kTextTalk, T::kTextKill, T::kTextProtect,
+                                              CMenuQuestSpeech::kTextNext, CMenuQuestSpeech::kTextSkip,
+                                              CMenuQuestSelection::kElitePopUpText};
+                for (const auto& endings : T::kTextEndings)
+                    texts.insert(texts.end(), std::begin(endings), std::end(endings));
+                for (const int32_t nText : texts)
+                    if (const GlyphCode* pText = CTextTable::GetText(nText); !pText || !pText[0])
+                        seen.untold.push_back(nText);
+            }
             if (nReadyFrames < 40 || pMenus->IsAnyOpenMenuBlocking() || game.GetState() != IMainGameValues::e_StatePlay)
                 return;
             if (pPlayer->FindTalkPartner() != pTalker)
@@ -361,6 +380,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
                 seen.nLineInk = InkPixels(kRegions[e_Region_Lines], seen.greeting[e_Region_Bare]);
                 seen.nBareInk = InkPixels(kRegions[e_Region_Bare], seen.greeting[e_Region_Bare]);
             }
+            seen.nButtonsInk = InkPixels(kDialogueButtons, MeanOf(kOverDialogue));
             seen.abSaved[0] = SavePng(kPngs[0]);
             seen.sGreetingVoice = SpokenFile();
             PressConfirm(); // past the greeting's one page: the dialogue is over
@@ -526,6 +546,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_TRUE(Logged(TextLine(SampleData::kCampTalkerGreeting, 2))) << log;
     EXPECT_GT(seen.nLineInk, 150) << "the dialogue's lines drawn";
     EXPECT_LT(seen.nBareInk, 20) << "nothing in the box's right half";
+    EXPECT_GT(seen.nButtonsInk, 60) << "the next and skip buttons with their pad buttons and labels";
     const std::string sVoice = std::string("Voices/") + SampleData::kCampTalkerGreeting + ".ogg";
     EXPECT_TRUE(seen.sGreetingVoice.size() >= sVoice.size() &&
                 seen.sGreetingVoice.compare(seen.sGreetingVoice.size() - sVoice.size(), sVoice.size(), sVoice) == 0)
@@ -583,6 +604,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_LT(seen.nTrackerMainGreen, 5) << kTrackerMain.pName;
     EXPECT_GT(seen.nDoneTitleGreen, 60) << kTrackerTitle.pName;
     EXPECT_GT(seen.nDoneMainGreen, 40) << kTrackerMain.pName;
+    EXPECT_EQ(seen.untold, std::vector<int32_t>{}) << "texts of the tracker and the quest screens without words";
     EXPECT_GE(seen.nExperience, SampleData::kCampQuestExperience) << "the talk's experience, times the level's factor";
     EXPECT_GT(seen.nExperienceInk, 150) << "the experience lines drawn";
     EXPECT_TRUE(seen.bClosedByMouse) << "the mouse's click on the close button closes the results";

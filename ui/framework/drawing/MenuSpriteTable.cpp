@@ -91,6 +91,11 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
     // The wheel's header icons: two columns right of the glows, a texel clear of each other.
     if (n >= kChatIconFirst && n <= kChatIconLast)
         return {433 + 38 * ((n - kChatIconFirst) % 2), 113 + 38 * ((n - kChatIconFirst) / 2), 36, 36};
+    // The pad's buttons and the objectives' status, a column right of the dot.
+    if (n == kPadConfirm || n == kPadBack)
+        return {200, 2 + 34 * (n == kPadBack ? 1 : 0), 32, 32};
+    if (n == kObjectiveDone || n == kObjectiveNotDone)
+        return {200, 70 + 34 * (n == kObjectiveNotDone ? 1 : 0), 32, 32};
     if (n == kRunBadge || n == kRushBadge)
         return {416 + (n - kRunBadge) * 32, 420, 32, 32};
     // The entry icons: ten right of the equipment's gauges, the rest beside the poll banner's pieces.

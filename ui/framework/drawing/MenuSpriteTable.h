@@ -50,6 +50,12 @@ constexpr int32_t kChatWheelDot = 153;
 constexpr int32_t kChatIconFirst = 145;
 constexpr int32_t kChatOptionIcon = 150;
 constexpr int32_t kChatIconLast = 151;
+// The pad's confirm and back buttons beside the labels that name what they do (the dialogue's next and skip).
+constexpr int32_t kPadConfirm = 100;
+constexpr int32_t kPadBack = 102;
+// The quest panels' objective status: done, and not done yet.
+constexpr int32_t kObjectiveDone = 229;
+constexpr int32_t kObjectiveNotDone = 230;
 // The mark laid over an item the player cannot use now (the HUD's quick inventory).
 constexpr int32_t kUnavailable = 66;
 // The HUD's gauges, each an icon and its critical overlay: hunger, thirst, encumbrance.
