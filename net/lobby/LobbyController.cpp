@@ -5,10 +5,16 @@
 #include "platform/steam/SteamPC.h"
 #include "platform/process/CallTrace.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Network
 {
 namespace
 {
+CLobbyController::FShowInviteDialog s_pfnInviteDialog = nullptr; // main thread
+
 // The game is in a room while the room events hold one (the session's room record follows them).
 bool InRoom()
 {
@@ -28,6 +34,7 @@ void CLobbyController::Reset()
     m_WorldSearch.CancelSearch();
     m_LobbySearch.CancelSearch();
     m_nRequestStatus = 0;
+    m_nInviteLobby = 0;
     m_nSearchState = e_SearchIdle;
     m_nOnlineState = 0;
     m_nMode = e_ModeGoingOffline;
@@ -63,6 +70,7 @@ int32_t CLobbyController::Update()
     else
         StepGoingOffline(nService);
     PumpSearches(nService);
+    PumpInviteDialog();
     m_bStarting = false;
     return m_nSearchState;
 }
@@ -217,14 +225,56 @@ bool CLobbyController::JoinLobby(MatchMaking::Room::EventManager* pEvents, uint6
     return MatchMaking::Room::Join(MatchMaking::Room::SJoinParams{nLobbyId, pEvents}, &m_nRequestStatus);
 }
 
+CLobbyController::FShowInviteDialog CLobbyController::SetInviteDialog(FShowInviteDialog pfnShow)
+{
+    return std::exchange(s_pfnInviteDialog, pfnShow);
+}
+
 bool CLobbyController::OpenInviteDialog()
 {
     const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
     if (!pRoom)
         return false;
-    // The overlay has no invite dialog on this platform: the lobby is named in the log.
-    LogPrintf("Invite dialog for lobby %llu (Place Holder)\n", static_cast<unsigned long long>(pRoom->GetId()));
+    const uint64_t nLobby = pRoom->GetId();
+    LogPrintf("Invite dialog for lobby %llu\n", static_cast<unsigned long long>(nLobby));
+    if (SteamRequestPlayedWith())
+    {
+        m_nInviteLobby = nLobby;
+        return true;
+    }
+    // No platform client to ask: the dialog opens with nobody to invite.
+    LogPrintf("Invite dialog: the platform names no recent players\n");
+    m_nInviteLobby = 0;
+    if (s_pfnInviteDialog)
+        s_pfnInviteDialog(nLobby, nullptr, 0);
     return true;
+}
+
+void CLobbyController::PumpInviteDialog()
+{
+    if (m_nInviteLobby == 0)
+        return;
+    std::vector<uint64_t> recent;
+    if (!SteamGetPlayedWith(&recent))
+        return;
+    const uint64_t nLobby = std::exchange(m_nInviteLobby, 0);
+    const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    if (!pRoom || pRoom->GetId() != nLobby)
+    {
+        LogPrintf("Invite dialog: lobby %llu was left before its players came\n", static_cast<unsigned long long>(nLobby));
+        return;
+    }
+    // The platform lists the most recent last; the dialog offers the most recent first, each user once.
+    std::vector<uint64_t> users;
+    const uint64_t nSelf = SteamLocalUserId();
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+        if (*it != 0 && *it != nSelf && pRoom->FindMember(*it) < 0 &&
+            std::find(users.begin(), users.end(), *it) == users.end())
+            users.push_back(*it);
+    LogPrintf("Invite dialog for lobby %llu: %zu players to invite\n", static_cast<unsigned long long>(nLobby),
+              users.size());
+    if (s_pfnInviteDialog)
+        s_pfnInviteDialog(nLobby, users.data(), static_cast<int32_t>(users.size()));
 }
 
 bool CLobbyController::InviteToLobby(uint64_t nUser)

@@ -50,8 +50,16 @@ public:
     // A lobby of 32 members for the hosted camp, with the integer property 21 and the 4 bytes of the value.
     bool CreateLobby(MatchMaking::Room::EventManager* pEvents, int32_t nValue);
     bool JoinLobby(MatchMaking::Room::EventManager* pEvents, uint64_t nLobbyId);
-    // The overlay's invite dialog for the lobby of request slot 0 (when there is one); false otherwise.
+    // The invite dialog for the lobby of request slot 0 (when there is one); false otherwise. This platform
+    // has no overlay: the game's own dialog offers the players this user played with recently, asked of the
+    // platform here and handed to the dialog the application installs once they arrive (a later Update).
     bool OpenInviteDialog();
+    // The game's invite dialog: the lobby and the users it may invite, the most recent first, neither this
+    // user nor a member of the lobby. Returns the dialog it replaces.
+    using FShowInviteDialog = void (*)(uint64_t nLobby, const uint64_t* pUsers, int32_t nUsers);
+    static FShowInviteDialog SetInviteDialog(FShowInviteDialog pfnShow);
+    // The lobby whose invite dialog waits for the platform's recent players; 0 when none.
+    uint64_t GetPendingInviteLobby() const { return m_nInviteLobby; }
     // Invites a user to the lobby of request slot 0: the platform hands that user a join request. False
     // when no lobby is in use or the platform cannot send it.
     bool InviteToLobby(uint64_t nUser);
@@ -71,6 +79,7 @@ private:
     void StepGoingOnline(int32_t nService);
     void StepGoingOffline(int32_t nService);
     void PumpSearches(int32_t nService);
+    void PumpInviteDialog();
 
     MatchMaking::Server::SearchServer m_ServerSearch;
     MatchMaking::World::SearchWorld m_WorldSearch;
@@ -82,6 +91,7 @@ private:
     int32_t m_nOnlineState = 0;
     int32_t m_nMode = e_ModeGoingOffline;
     bool m_bStarting = false;
+    uint64_t m_nInviteLobby = 0;
 };
 
 } // namespace Network

@@ -7,7 +7,8 @@ namespace Network
 {
 namespace
 {
-SInviteState s_Invite; // main thread
+SInviteState s_Invite;                          // main thread
+FInvitationAccepted s_pfnInvitationAccepted = nullptr; // main thread
 } // namespace
 
 Game& Game::Get()
@@ -138,7 +139,17 @@ void OnJoinRequest(bool bHasData, uint64_t nLobbyId)
     s_Invite.nLobbyFlag = 0;
     s_Invite.nJoinPending = 1;
     SetInviteLobby(nLobbyId, 0);
-    StoreLobbyInvite(nLobbyId, 0);
+    StoreLobbyInvite(nLobbyId, kInviteJoinVersion);
+    LogPrintf("Invitation to lobby %llu accepted\n", static_cast<unsigned long long>(nLobbyId));
+    if (s_pfnInvitationAccepted)
+        s_pfnInvitationAccepted();
+}
+
+FInvitationAccepted SetInvitationAcceptedHandler(FInvitationAccepted pfnHandler)
+{
+    FInvitationAccepted pfnPrevious = s_pfnInvitationAccepted;
+    s_pfnInvitationAccepted = pfnHandler;
+    return pfnPrevious;
 }
 
 } // namespace Network

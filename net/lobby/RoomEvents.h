@@ -84,8 +84,12 @@ bool InitInviteJoin(SInviteJoin& join);
 constexpr int32_t kInviteJoinVersion = 21;
 
 // A friend's invitation accepted in the overlay: without data it is reported and ignored; otherwise the
-// lobby becomes the one to join (flag 0) and the join is pending.
+// lobby becomes the one to join (flag 0), the join is pending (stored as the game's invitation, of this
+// game's version) and the game is told through the handler the application installs.
 void OnJoinRequest(bool bHasData, uint64_t nLobbyId);
 constexpr uint32_t kJoinRequestMissing = 0x80001;
+// Run on the main thread once an accepted invitation is stored; returns the handler it replaces.
+using FInvitationAccepted = void (*)();
+FInvitationAccepted SetInvitationAcceptedHandler(FInvitationAccepted pfnHandler);
 
 } // namespace Network

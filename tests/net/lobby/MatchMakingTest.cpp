@@ -6,6 +6,7 @@
 #include "net/lobby/LobbyController.h"
 #include "net/lobby/MatchMaking.h"
 #include "net/lobby/RoomEvents.h"
+#include "net/object/NetworkLayer.h"
 #include "net/object/NetworkState.h"
 #include "net/socket/SocketManagerSteam.h"
 #include "support/LogCapture.h"
@@ -126,6 +127,32 @@ public:
         remove.push_back(bBan ? 1 : 0);
         return m_bConnected && Send(remove);
     }
+    // Reads the hub's frames until one of that kind comes (its body); false when none came within 10 s.
+    bool WaitForFrame(uint8_t nKind, std::vector<uint8_t>* pBody)
+    {
+        PlatformSocketSetReceiveTimeout(m_nSocket, 200);
+        std::vector<uint8_t> in;
+        for (int nTry = 0; m_bConnected && nTry < 50; ++nTry)
+        {
+            uint8_t aChunk[4096];
+            const int n = PlatformSocketReceive(m_nSocket, aChunk, int(sizeof(aChunk)));
+            if (n > 0)
+                in.insert(in.end(), aChunk, aChunk + n);
+            while (in.size() >= 5)
+            {
+                const uint32_t nLength = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+                if (nLength == 0 || in.size() < 4 + size_t(nLength))
+                    break;
+                const bool bWanted = in[4] == nKind;
+                if (bWanted && pBody)
+                    pBody->assign(in.begin() + 5, in.begin() + 4 + nLength);
+                in.erase(in.begin(), in.begin() + 4 + nLength);
+                if (bWanted)
+                    return true;
+            }
+        }
+        return false;
+    }
     bool Join(uint64_t nLobby)
     {
         std::vector<uint8_t> join = {13, 0, 0, 0, e_HubLobbyJoin};
@@ -212,10 +239,37 @@ TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
     EXPECT_EQ(events.m_Entered, (std::vector<uint64_t>{pRoom->GetId()})) << "entered once, the lobby made";
 }
 
+// What the game was told of accepted invitations, and the invitation stored then.
+struct SInvitationsHeard
+{
+    int nHeard = 0;
+    uint64_t nStoredLobby = 0;
+    int32_t nStoredKind = -1;
+};
+SInvitationsHeard s_Invitations; // main thread
+
+void HearInvitation()
+{
+    ++s_Invitations.nHeard;
+    Network::GetStoredLobbyInvite(s_Invitations.nStoredLobby, s_Invitations.nStoredKind);
+}
+
 // A member of a lobby invites this user over the hub: the join request reaches the game as the invitation
-// to that lobby.
+// to that lobby, stored as this game's invitation, and the game is told at once.
 TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
 {
+    s_Invitations = {};
+    const Network::FInvitationAccepted pfnBefore = Network::SetInvitationAcceptedHandler(&HearInvitation);
+    struct SRestore
+    {
+        Network::FInvitationAccepted pfn;
+        ~SRestore()
+        {
+            Network::SetInvitationAcceptedHandler(pfn);
+            Network::SetInviteJoinPending(0);
+        }
+    } restore{pfnBefore};
+
     constexpr uint64_t kSelf = 7001, kFriend = 7200;
     const nettest::CLoopbackHub hub;
     ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
@@ -231,7 +285,94 @@ TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
     ASSERT_TRUE(other.Invite(nLobby, kSelf));
     ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return Network::GetInviteState().nJoinPending != 0; }));
     EXPECT_EQ(Network::GetInviteState().nLobbyId, nLobby) << "the lobby the friend invited us to";
+    EXPECT_EQ(s_Invitations.nHeard, 1) << "the game is told of the invitation";
+    EXPECT_EQ(s_Invitations.nStoredLobby, nLobby);
+    EXPECT_EQ(s_Invitations.nStoredKind, Network::kInviteJoinVersion) << "this game's invitation";
     Network::ClearJoinRequest();
+
+    // A join request without its lobby is reported and tells the game nothing.
+    Network::OnJoinRequest(false, 0);
+    EXPECT_EQ(s_Invitations.nHeard, 1);
+    EXPECT_EQ(Network::GetInviteState().nJoinPending, 0);
+}
+
+// The invite dialog as the lobby controller hands it to the game.
+struct SInviteDialogSeen
+{
+    int nShown = 0;
+    uint64_t nLobby = 0;
+    std::vector<uint64_t> users;
+};
+SInviteDialogSeen s_InviteDialog; // main thread
+
+void SeeInviteDialog(uint64_t nLobby, const uint64_t* pUsers, int32_t nUsers)
+{
+    ++s_InviteDialog.nShown;
+    s_InviteDialog.nLobby = nLobby;
+    s_InviteDialog.users.assign(pUsers, pUsers + nUsers);
+}
+
+uint64_t ReadU64(const std::vector<uint8_t>& body, size_t nAt)
+{
+    uint64_t n = 0;
+    for (size_t i = 0; i < 8 && nAt + i < body.size(); ++i)
+        n |= uint64_t(body[nAt + i]) << (8 * i);
+    return n;
+}
+
+// The invite dialog offers the players this user played with, the most recent first, the lobby's members
+// left out; the one chosen is handed the lobby's join request by the hub. Without the platform's client the
+// dialog opens at once with nobody to offer.
+TEST_F(MatchMakingRoom, TheInviteDialogOffersRecentPlayersOutsideTheLobbyAndTheChosenOneIsAskedToJoin)
+{
+    constexpr uint64_t kSelf = 7001, kFriend = 7200, kMember = 7300, kAway = 7400;
+    s_InviteDialog = {};
+    Network::CLobbyController& controller = Network::CLobbyController::Get();
+    struct SRestore
+    {
+        Network::CLobbyController::FShowInviteDialog pfn;
+        ~SRestore()
+        {
+            Network::CLobbyController::SetInviteDialog(pfn);
+            Network::CLobbyController::Get().Reset();
+        }
+    } restore{Network::CLobbyController::SetInviteDialog(&SeeInviteDialog)};
+    EXPECT_FALSE(controller.OpenInviteDialog()) << "no lobby";
+
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
+    MatchMaking::Room::SCreateParams params;
+    params.nMaxMembers = 4;
+    ASSERT_NO_FATAL_FAILURE(nettest::CreateLobby(params));
+    MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    const uint64_t nLobby = pRoom->GetId();
+    CRawHubUser member(hub.GetPort(), kMember), invited(hub.GetPort(), kFriend);
+    ASSERT_TRUE(member.Join(nLobby));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return pRoom->FindMember(kMember) >= 0; }));
+    const uint64_t aPlayed[] = {kFriend, kMember, kAway};
+    MatchMaking::AddPlayedWith(aPlayed, 3);
+
+    ASSERT_TRUE(controller.OpenInviteDialog());
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] {
+        controller.Update();
+        return s_InviteDialog.nShown > 0;
+    }));
+    EXPECT_EQ(s_InviteDialog.nShown, 1);
+    EXPECT_EQ(s_InviteDialog.nLobby, nLobby);
+    EXPECT_EQ(s_InviteDialog.users, (std::vector<uint64_t>{kAway, kFriend})) << "most recent first, no member";
+    EXPECT_EQ(controller.GetPendingInviteLobby(), 0u);
+
+    ASSERT_TRUE(controller.InviteToLobby(s_InviteDialog.users[1]));
+    std::vector<uint8_t> request;
+    ASSERT_TRUE(invited.WaitForFrame(e_HubLobbyJoinRequested, &request));
+    ASSERT_EQ(request.size(), 16u);
+    EXPECT_EQ(ReadU64(request, 0), nLobby);
+    EXPECT_EQ(ReadU64(request, 8), kSelf) << "from the member who invited";
+
+    SteamApiShutdown();
+    ASSERT_TRUE(controller.OpenInviteDialog());
+    EXPECT_EQ(s_InviteDialog.nShown, 2) << "no client to ask: shown at once";
+    EXPECT_TRUE(s_InviteDialog.users.empty());
 }
 
 // A Steam stream of this user (kSelf) to a peer of the hub (kPeer), its session accepted, with the network up.
