@@ -15,6 +15,9 @@
 #include "net/lobby/RoomEvents.h"
 #include "net/connection/WDM2Connection.h"
 #include "platform/steam/SteamPC.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/title/MenuError.h"
 #include "ui/frontend/online/MenuGamesList.h"
 #include "ui/frontend/online/MenuJoinRaid.h"
@@ -38,8 +41,61 @@ CMenuJoinRaid::SShellHooks s_PreviousJoinRaidHooks;     // main thread
 CMenuManageAllMember::SShellHooks s_PreviousMemberHooks; // main thread
 QuestMenus::SHooks s_QuestHooksBefore;                  // main thread
 bool s_bQuestRaidsInstalled = false;
+Network::FInvitationAccepted s_pfnInvitationsBefore = nullptr; // main thread
+bool s_bInvitationsInstalled = false;
 // The players' rights of a hosted cloud camp come from the cloud-save service while the game lasts.
 CCloudRightsService s_CloudRights; // main thread
+
+// The game's invite dialog: the choice list under the raid joining screen's invite command, one choice a
+// recent player (his persona name); the player chosen is invited to the lobby.
+struct SInviteDialog
+{
+    uint64_t nLobby = 0;
+    uint64_t anUsers[CMenuChoiceList::kMaxChoices] = {};
+    GlyphCode aaNames[CMenuChoiceList::kMaxChoices][FriendHelper::kMaxPersonaChars + 1] = {};
+    int32_t nUsers = 0;
+};
+SInviteDialog s_InviteDialog;                                          // main thread
+Network::CLobbyController::FShowInviteDialog s_pfnInviteDialogBefore = nullptr; // main thread
+bool s_bInviteDialogInstalled = false;
+
+void OnInviteChosen(int32_t nAnswer)
+{
+    const SInviteDialog& dialog = s_InviteDialog;
+    if (nAnswer < 0 || nAnswer >= dialog.nUsers)
+        return;
+    const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    if (!pRoom || pRoom->GetId() != dialog.nLobby)
+    {
+        LogPrintf("Invite dialog: the lobby was left, nobody is invited\n");
+        return;
+    }
+    Network::CLobbyController::Get().InviteToLobby(dialog.anUsers[nAnswer]);
+}
+
+void ShowInviteDialog(uint64_t nLobby, const uint64_t* pUsers, int32_t nUsers)
+{
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus)
+        return;
+    pMenus->PushMenu(kMenuChoiceList, 1, 0);
+    CMenuChoiceList* pChoices = CMenuChoiceList::Get();
+    if (!pChoices)
+        return;
+    SInviteDialog& dialog = s_InviteDialog;
+    dialog = SInviteDialog();
+    dialog.nLobby = nLobby;
+    pChoices->ClearChoices();
+    for (int32_t i = 0; pUsers && i < nUsers && dialog.nUsers < CMenuChoiceList::kMaxChoices; ++i)
+    {
+        GlyphCode* pName = dialog.aaNames[dialog.nUsers];
+        TextToGlyphs(pName, FriendHelper::GetFriendName(pUsers[i]), FriendHelper::kMaxPersonaChars + 1);
+        dialog.anUsers[dialog.nUsers++] = pUsers[i];
+        pChoices->AddChoice(pName, nullptr);
+    }
+    pChoices->ShowAt(CMenuJoinRaid::kInviteCommandX, CMenuJoinRaid::kCommandY + CMenuJoinRaid::kCommandHeight,
+                     CMenuJoinRaid::kCommandWidth, &OnInviteChosen);
+}
 
 // Where a player present in the game is heading, from the session tables' future record.
 bool FindFuture(uint8_t nOwner, CMenuJoinRaid::SFuturePlayer* pOut)
@@ -257,6 +313,14 @@ void InstallGamesListShell()
             pGame->SetState(nState);
     };
     s_PreviousJoinRaidHooks = CMenuJoinRaid::SetShellHooks(join);
+    // A friend's invitation accepted on the platform takes the player to the games list on its lobby.
+    s_pfnInvitationsBefore = Network::SetInvitationAcceptedHandler([] {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->OnInviteAccepted();
+    });
+    s_bInvitationsInstalled = true;
+    s_pfnInviteDialogBefore = Network::CLobbyController::SetInviteDialog(&ShowInviteDialog);
+    s_bInviteDialogInstalled = true;
 
     CMenuManageAllMember::SShellHooks members;
     members.pfnGetPresentPlayers = [](uint64_t* pIds, int32_t nMax) {
@@ -325,6 +389,19 @@ void UninstallGamesListShell()
     // An invitation belongs to the game that accepted it: a game started later in this process must not join
     // that lobby when its player opens the online list.
     CMenuGamesList::ClearInviteLobby();
+    if (s_bInvitationsInstalled)
+    {
+        Network::SetInvitationAcceptedHandler(s_pfnInvitationsBefore);
+        s_pfnInvitationsBefore = nullptr;
+        s_bInvitationsInstalled = false;
+    }
+    if (s_bInviteDialogInstalled)
+    {
+        Network::CLobbyController::SetInviteDialog(s_pfnInviteDialogBefore);
+        s_pfnInviteDialogBefore = nullptr;
+        s_bInviteDialogInstalled = false;
+        s_InviteDialog = SInviteDialog();
+    }
     CMenuGamesList::SetShellHooks(s_PreviousGamesListHooks);
     s_PreviousGamesListHooks = {};
     CMenuManageCamp::SetShellHooks(s_PreviousManageCampHooks);

@@ -17,6 +17,7 @@
 #include "game/player/character/Personnage.h"
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
+#include "net/lobby/RoomEvents.h"
 #include "online/http/SaveHttp.h"
 #include "online/account/SaveXMLManager.h"
 #include "platform/process/CallTrace.h"
@@ -30,7 +31,6 @@
 
 namespace
 {
-constexpr int32_t kInviteKind = 21;
 constexpr int32_t kOneTimeQuestError = 0x1023207;
 constexpr int32_t kLevelPathSize = 512;
 } // namespace
@@ -226,7 +226,7 @@ void CMainGame::OnInviteAccepted()
     uint64_t lobby = 0;
     int32_t kind = 0;
     const bool bStored = m_pSessions->GetStoredInvite(lobby, kind);
-    if (bStored && kind == kInviteKind && !m_pSessions->IsRoomInLobby(lobby))
+    if (bStored && kind == Network::kInviteJoinVersion && !m_pSessions->IsRoomInLobby(lobby))
     {
         CMenuGamesList::SetInviteLobby(lobby);
         if (m_nLevelKind != 0)

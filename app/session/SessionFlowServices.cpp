@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/RaidInfo.h"
+#include "net/lobby/RoomEvents.h"
 #include "net/object/NetworkLayer.h"
 #include "app/level/LoadingScreenThread.h"
 #include "game/entities/network/EntityDispatcher.h"
@@ -110,6 +111,7 @@ bool CNetworkSessionTables::IsRoomInLobby(uint64_t nLobby)
 void CNetworkSessionTables::ClearInviteJoinPending()
 {
     Network::SetInviteJoinPending(0);
+    Network::ClearJoinRequest();
 }
 
 bool CGameDataQuests::ResolveLevelPath(int32_t nQuestId, char* pOut, int32_t nSize)

@@ -4,6 +4,7 @@
 #include "app/MainGame.h"
 #include "app/menus/FrontDoorHooks.h"
 #include "engine/foundation/debug/Log.h"
+#include "net/lobby/RoomEvents.h"
 #include "net/object/NetworkLayer.h"
 #include "net/socket/SocketManagerPC.h"
 #include "net/lobby/SteamIds.h"
@@ -70,6 +71,8 @@ uint64_t ParseConnectLobbyOption(const char* pCommandLine)
     if (id == 0)
         return 0;
     SetInviteLobby(id, 0);
+    // The lobby named at start is this game's invitation, acted upon as an accepted one.
+    Network::StoreLobbyInvite(id, Network::kInviteJoinVersion);
     if (CMainGame* pGame = GetMainGame())
         pGame->OnInviteAccepted();
     return id;

@@ -1,9 +1,13 @@
 // Session flow against recording session tables: close modes, quest history, requests, the one-time
 // quest refusal, invites and the join retry.
 #include "app/AppTestSupport.h"
+#include "tests/net/lobby/LoopbackHub.h"
+#include "tests/net/lobby/RawHubUser.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "app/frame/FrameServices.h"
 #include "app/session/SessionFlowServices.h"
+#include "app/startup/CommandLine.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/sound/AmbientMusic.h"
 #include "game/entities/session/GameSession.h"
@@ -11,14 +15,18 @@
 #include "game/player/character/Personnage.h"
 #include "game/data/database/XmlDataSets.h"
 #include "net/lobby/LobbyController.h"
+#include "net/lobby/FriendHelper.h"
 #include "net/lobby/MatchMaking.h"
+#include "net/lobby/RoomEvents.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
 #include "net/session/NetworkRights.h"
 #include "online/http/SaveHttp.h"
 #include "online/account/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/online/MenuGamesList.h"
+#include "ui/frontend/online/MenuJoinRaid.h"
 #include "ui/frontend/title/MenuError.h"
 
 #include <gtest/gtest.h>
@@ -628,6 +636,93 @@ TEST_F(SessionServicesTest, AStoredInviteOpensTheConnectionScreenOnceUnlessTheRo
     ASSERT_TRUE(CMenuGamesList::HasInvite());
     m_pGame.reset();
     EXPECT_FALSE(CMenuGamesList::HasInvite()) << "an invitation ends with the game that accepted it";
+}
+
+// The two ways an invitation reaches a running game, a friend's join request from the platform and the
+// start's "+connect_lobby" option, each open the games list on their lobby; a request without its lobby
+// opens nothing.
+TEST_F(SessionServicesTest, AFriendsJoinRequestAndTheStartsLobbyOptionOpenTheGamesListOnTheirLobby)
+{
+    CMenuGamesList::ClearInviteLobby();
+    GetMenuList()->ClearStack();
+    Network::OnJoinRequest(false, 0);
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(65));
+    EXPECT_FALSE(CMenuGamesList::HasInvite());
+
+    Network::OnJoinRequest(true, 76561198000000123ull);
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 65) << "the friend's invitation opens the games list";
+    EXPECT_EQ(CMenuGamesList::GetInviteLobby(), 76561198000000123ull);
+    EXPECT_FALSE(Network::IsInviteJoinPending()) << "acted upon once";
+    EXPECT_EQ(Network::GetInviteState().nJoinPending, 0);
+
+    GetMenuList()->ClearStack();
+    CMenuGamesList::ClearInviteLobby();
+    EXPECT_EQ(ParseConnectLobbyOption("rookfield +connect_lobby 109775240917139112"), 109775240917139112ull);
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 65) << "the lobby named at start opens the games list";
+    EXPECT_EQ(CMenuGamesList::GetInviteLobby(), 109775240917139112ull);
+    CMenuGamesList::ClearInviteLobby();
+    GetMenuList()->ClearStack();
+}
+
+// The invite command in a hosted lobby: the game's own dialog, the choice list under the raid joining
+// screen's command, names the players this user played with who are not in the lobby; the one the player chooses
+// is handed the lobby's join request by the hub.
+TEST_F(SessionServicesTest, TheInviteCommandOffersTheRecentPlayersAndTheChosenOneIsAskedToJoin)
+{
+    constexpr uint64_t kSelf = 7001, kFriend = 7200;
+    CMainGame& game = *m_pGame;
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
+    struct SEnd
+    {
+        ~SEnd()
+        {
+            FriendHelper::ClearFriendNames();
+            MatchMaking::Room::ResetRequests();
+            SteamApiShutdown();
+        }
+    } end;
+    MatchMaking::Room::SCreateParams params;
+    params.nMaxMembers = 4;
+    ASSERT_NO_FATAL_FAILURE(nettest::CreateLobby(params));
+    const uint64_t nLobby = MatchMaking::Room::GetSession(0)->GetId();
+    nettest::CRawHubUser invited(hub.GetPort(), kFriend);
+    const uint64_t aPlayed[] = {kFriend};
+    MatchMaking::AddPlayedWith(aPlayed, 1);
+    FriendHelper::SetFriendName(kFriend, "Hanna");
+
+    CEIHM_MenuList& menus = *GetMenuList();
+    menus.ClearStack();
+    const auto Frames = [&](auto condition) {
+        return nettest::RunCallbacksUntil([&] {
+            game.Frame();
+            StepFrameServices(e_FrameServicesAfterFrame, game.GetClock().m_fFrameTime); // as the main loop does
+            return condition();
+        });
+    };
+    // What the screen's invite command asks (the games-list run presses it on the screen itself).
+    ASSERT_TRUE(Network::CLobbyController::Get().OpenInviteDialog());
+    ASSERT_TRUE(Frames([&] { return menus.GetTopMenu() == kMenuChoiceList; })) << "the dialog opens once the players came";
+    const CMenuChoiceList* pChoices = CMenuChoiceList::Get();
+    ASSERT_NE(pChoices, nullptr);
+    ASSERT_EQ(pChoices->GetChoiceCount(), 1);
+    GlyphCode aName[16] = {};
+    TextToGlyphs(aName, "Hanna", 16);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(pChoices->GetCaption(0))),
+              std::u16string(reinterpret_cast<const char16_t*>(aName)));
+    EXPECT_FLOAT_EQ(pChoices->GetButton(0).y, CMenuJoinRaid::kCommandY + CMenuJoinRaid::kCommandHeight + CMenuChoiceList::kButtonInset)
+        << "under the invite command";
+
+    ASSERT_TRUE(Frames([&] { return menus.GetMenu(kMenuChoiceList)->GetState() == e_MenuState_Open; }));
+    menus.GetMenu(kMenuChoiceList)->SelectMenu(0);
+    ASSERT_TRUE(Frames([&] { return !menus.IsMenuInStack(kMenuChoiceList); }));
+    std::vector<uint8_t> request;
+    ASSERT_TRUE(invited.WaitForFrame(e_HubLobbyJoinRequested, &request)) << "Hanna is asked to join";
+    ASSERT_EQ(request.size(), 16u);
+    uint64_t nRequested = 0;
+    std::memcpy(&nRequested, request.data(), 8);
+    EXPECT_EQ(nRequested, nLobby);
+    menus.ClearStack();
 }
 } // namespace
 

@@ -24,6 +24,11 @@ public:
     static constexpr int32_t kCellGlyphs = 64;
     static constexpr uint8_t kNoOwner = 254;
     static constexpr int32_t kDefaultRank = 3;
+    // The three commands' row: 300 x 60 at y 128; the invite command's left edge.
+    static constexpr float kCommandY = 128.0f;
+    static constexpr float kCommandWidth = 300.0f;
+    static constexpr float kCommandHeight = 60.0f;
+    static constexpr float kInviteCommandX = 212.0f;
     // Texts.
     static constexpr int32_t kTextUnknownQuest = 0x10200DE;
     static constexpr int32_t kTextOwnSession = 0x1023000;

@@ -23,7 +23,7 @@ constexpr int32_t kJwHeadingTexts[6] = {0x102323A, 0x10200B0, 0x10200B1, 0x10200
 constexpr int32_t kJwCommandIds[3] = {CMenuJoinRaid::e_Id_MemberRights, CMenuJoinRaid::e_Id_CampSettings,
                                       CMenuJoinRaid::e_Id_Invite};
 constexpr int32_t kJwCommandTexts[3] = {0x10200B6, 0x1023232, 0x10238A8};
-constexpr float kJwCommandX[3] = {1408.0f, 1088.0f, 212.0f};
+constexpr float kJwCommandX[3] = {1408.0f, 1088.0f, CMenuJoinRaid::kInviteCommandX};
 constexpr float kJwCaptionSize = 30.0f;
 int32_t s_nJwListZone = -1; // main thread
 } // namespace
@@ -55,7 +55,8 @@ void CMenuJoinRaid::BuildWidgets()
     }
     for (int32_t n = 0; n < 3; ++n)
     {
-        auto* pCommand = new CButtonMenu(kJwCommandX[n], 128.0f, kLargeFontId, nullptr, 300.0f, 60.0f);
+        auto* pCommand = new CButtonMenu(kJwCommandX[n], CMenuJoinRaid::kCommandY, kLargeFontId, nullptr,
+                                        CMenuJoinRaid::kCommandWidth, CMenuJoinRaid::kCommandHeight);
         if (AddButton(pCommand, kJwMatrixCommands, kJwCommandIds[n], 0, n) == 0 && n < 2)
         {
             m_apHintOwners[n] = pCommand;
