@@ -331,6 +331,11 @@ CMainGame::~CMainGame()
         s_pMainGame = nullptr;
 }
 
+void CMainGame::CloseScreens()
+{
+    m_pMenuList.reset();
+}
+
 const char* CMainGame::GetMusicTrackPath(int nTrack) const
 {
     return nTrack >= 0 && nTrack < kMusicTracks ? m_apMusicPaths[nTrack] : nullptr;

@@ -85,6 +85,9 @@ public:
 
     CMainGame();
     ~CMainGame();
+    // At shutdown, before the services' clients go: every screen goes, giving back the requests it holds
+    // (a screen waiting on the cloud-save service holds one of its client's transfer slots).
+    void CloseScreens();
     CMainGame(const CMainGame&) = delete;
     CMainGame& operator=(const CMainGame&) = delete;
 

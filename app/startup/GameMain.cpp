@@ -323,6 +323,7 @@ int GameMain(const SGameStartup& startup)
     // 18: shutdown, whichever way the loop ended.
     if (game.GetExitCode() != 0)
         exitCode = game.GetExitCode();
+    game.CloseScreens();
     Shutdown();
     ResetCloseInPlay();
     // The process ends next: the main game goes with it (its rendering thread, idle between frames, ends

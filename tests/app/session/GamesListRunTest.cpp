@@ -7,8 +7,11 @@
 // screen (52) shows and the camp the service holds (a delta against the second reference save) comes down and
 // loads into the camp level. The hosted camp then takes the camp's metadata from the service and sends its
 // own (with the camp's level), and a camp save (asked for through the session as the camp's own events ask)
-// goes up as a delta against the second reference save, holding what the stored camp brought. The list's frame is
-// saved as a picture; the log tells the steps in order and never holds the token.
+// goes up as a delta against the second reference save, holding what the stored camp brought. In the camp the
+// raid joining screen's invite command opens the game's invite dialog on a friend the player played with
+// (his persona from the hub); the confirm on his name hands him the lobby's join request. The friend then
+// invites the player to a lobby of his own: the game leaves its camp and the games list joins that lobby.
+// The list's frame is saved as a picture; the log tells the steps in order and never holds the token.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/RunFramePreamble.h"
@@ -19,7 +22,11 @@
 #include "engine/render/device/Display.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
 #include "net/HubProcess.h"
+#include "net/lobby/MatchMaking.h"
+#include "net/lobby/RoomEvents.h"
+#include "net/lobby/RawHubUser.h"
 #include "net/session/NetworkRights.h"
 #include "online/CloudSaveServer.h"
 #include "online/http/SaveHttp.h"
@@ -29,10 +36,12 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/online/MenuConnectSession.h"
 #include "ui/frontend/coop/ButtonCoopChoosePlayer.h"
 #include "ui/frontend/coop/MenuCopyOldSave.h"
 #include "ui/frontend/online/MenuGamesList.h"
+#include "ui/frontend/online/MenuJoinRaid.h"
 #include "ui/frontend/title/ButtonMenuStart.h"
 #include "ui/frontend/title/MenuStartGame.h"
 
@@ -61,6 +70,7 @@ constexpr int32_t kListWidth = 320, kListHeight = 180;
 constexpr int kConfirmScan = 0x1C;
 constexpr int kCancelScan = 0x01;
 constexpr uint32_t kOwnCamp = 501;
+constexpr uint64_t kFriendUser = 76561198000000323ull;
 
 // One games-list entry of the service: the camp, its metadata and the player's rights on it.
 std::string Entry(uint32_t nId, uint64_t nHolder, const std::string& name, int nLevel, bool bAuthor)
@@ -239,6 +249,10 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
                               R"(", "Rights": {"Author": true, "Read": true, "Write": true, "Category": 100}}}})";
     ASSERT_EQ(server.Control("/control/state", state), 200);
 
+    // A friend on the hub, whom the player played with before.
+    nettest::CRawHubUser friendUser(hub.GetPort(), glr::kFriendUser);
+    ASSERT_TRUE(friendUser.SetPersona("Hanna"));
+
     inputtest::CFakeInputScope input;
     CRunFramePreamble preamble({.bWindowActive = true, .nQuitFrame = 8000});
     const int32_t nController = CGameMenu::GetActiveController();
@@ -273,6 +287,13 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     int32_t nMetaUps = 0, nInfoDowns = 0;
     int32_t nCloudState = -1, nCampLevel = -1;
     std::string serviceState, storedSave, uploadedText;
+    // The invitations: the dialog's names, the join request the friend got (its lobby), the friend's own
+    // lobby and the one the games list joined after his invitation.
+    std::vector<std::u16string> inviteNames;
+    uint64_t nOwnLobby = 0, nRequestedLobby = 0, nFriendLobby = 0, nJoinedLobby = 0;
+    bool bInvitedListOnTop = false;
+    int64_t nJoinedAt = -1, nListedAt = -1;
+    std::vector<uint32_t> invitedFrame;
     const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
         const CDisplay* pDisplay = GetDisplay();
         if (pDisplay && pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str()))
@@ -459,7 +480,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
                 nStep = 4;
             }
             break;
-        default:
+        case 4:
             if (nCampFrame < 0 && game.IsLevelLoaded() && game.GetLevelKind() == 1)
             {
                 nCampFrame = nFrame;
@@ -494,13 +515,94 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             {
                 nCampLevel = game.GetCampLevel();
                 server.Control("/control/state", "", &serviceState);
-                game.RequestQuit();
+                // The friend is among the players this one played with; the map key's screen opens.
+                MatchMaking::AddPlayedWith(&glr::kFriendUser, 1);
+                MainGameOpenMenu(kMenuJoinRaid, nullptr);
+                nStep = 5;
             }
             break;
+        case 5:
+            if (const CMenuJoinRaid* pJoin = dynamic_cast<const CMenuJoinRaid*>(pMenus->GetMenu(kMenuJoinRaid));
+                pJoin && glr::IsOnTop(*pMenus, kMenuJoinRaid) && pJoin->GetQueryState() == CMenuJoinRaid::e_State_Idle)
+            {
+                if (const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0))
+                    nOwnLobby = pRoom->GetId();
+                // The screen's invite command, as its button sends it.
+                pMenus->GetMenu(kMenuJoinRaid)->SelectMenu(CMenuJoinRaid::e_Id_Invite);
+                nStep = 6;
+            }
+            break;
+        case 6:
+            if (glr::IsOnTop(*pMenus, CMenuChoiceList::kMenuIndex) && CMenuChoiceList::Get())
+            {
+                const CMenuChoiceList& choices = *CMenuChoiceList::Get();
+                for (int32_t i = 0; i < choices.GetChoiceCount(); ++i)
+                {
+                    std::u16string name;
+                    for (const GlyphCode* p = choices.GetCaption(i); p && *p; ++p)
+                        name.push_back(char16_t(*p));
+                    inviteNames.push_back(name);
+                }
+                nStep = 7; // the picture once the dialog has been drawn
+            }
+            break;
+        case 7:
+        {
+            Picture("InviteDialog.png", nullptr);
+            // The friend's name chosen, as its button sends it.
+            pMenus->GetMenu(CMenuChoiceList::kMenuIndex)->SelectMenu(0);
+            nStep = 8;
+            break;
+        }
+        case 8:
+            if (!pMenus->IsMenuInStack(CMenuChoiceList::kMenuIndex))
+            {
+                // The friend's side: the join request, then a lobby of his own for his camp 502, to which he
+                // invites the player.
+                std::vector<uint8_t> body;
+                if (friendUser.WaitForFrame(e_HubLobbyJoinRequested, &body) && body.size() == 16)
+                    std::memcpy(&nRequestedLobby, body.data(), 8);
+                body.clear();
+                if (friendUser.Create() && friendUser.WaitForFrame(e_HubLobbyCall, &body) && body.size() >= 12)
+                    std::memcpy(&nFriendLobby, body.data() + 4, 8);
+                if (nFriendLobby != 0)
+                {
+                    char sCamp[16] = {};
+                    const int32_t nCamp = 502;
+                    MatchMaking::Base64Encode(&nCamp, sizeof(nCamp), sCamp, sizeof(sCamp));
+                    friendUser.SetData(nFriendLobby, "Bin_0", sCamp);
+                    friendUser.Invite(nFriendLobby, glr::kRunUser);
+                }
+                nStep = 9;
+            }
+            break;
+        case 9:
+            if (const MatchMaking::Room::InternalInfoRoom* pRoom = Network::Game::Get().GetRoom())
+                if (nFriendLobby != 0 && pRoom->GetId() == nFriendLobby)
+                {
+                    nJoinedLobby = pRoom->GetId();
+                    bInvitedListOnTop = glr::IsOnTop(*pMenus, CMenuGamesList::kMenuIndex);
+                    nJoinedAt = nFrame;
+                    nStep = 10;
+                }
+            break;
+        case 10:
+            // The menu level back under the list, then the list drawn and presented.
+            if (nListedAt < 0 && game.IsLevelLoaded() && game.GetLevelKind() == 0 && !game.IsClosing())
+                nListedAt = nFrame;
+            if (nListedAt >= 0 && nFrame == nListedAt + 60)
+            {
+                Picture("InvitedGamesList.png", &invitedFrame);
+                game.RequestQuit();
+                nStep = 11;
+            }
+            break;
+        default: break;
         }
     });
     const int nResult = run.Play();
-    KeepRunPictures(root, keep, {"CharacterImport.png", "CharacterImportDrag.png", "CharacterImported.png"});
+    KeepRunPictures(root, keep, {"CharacterImport.png", "CharacterImportDrag.png", "CharacterImported.png", "InviteDialog.png",
+                                "InvitedGamesList.png"});
     run.Restore();
     preamble.Restore();
     CGameMenu::SetActiveController(nController);
@@ -544,7 +646,19 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     const double fRelabelled = glr::MeanDifference(importedFrame, importFrame, CMenuCopyOldSave::kDestX + 115.0f,
                                                    CMenuCopyOldSave::kSlotY + 20.0f, 335.0f, 60.0f);
     EXPECT_GT(fRelabelled, 1.0) << "the first public slot's label";
-    EXPECT_EQ(pictures.size(), 5u);
+    EXPECT_EQ(pictures.size(), 7u);
+    // The invitations both ways.
+    GlyphCode aFriendName[16] = {};
+    TextToGlyphs(aFriendName, "Hanna", 16); // his persona through the game's code page
+    EXPECT_EQ(inviteNames, std::vector<std::u16string>{std::u16string(aFriendName, aFriendName + 5)})
+        << "the friend in the invite dialog";
+    EXPECT_NE(nOwnLobby, 0u);
+    EXPECT_EQ(nRequestedLobby, nOwnLobby) << "the friend is asked to join the hosted camp's lobby";
+    EXPECT_NE(nFriendLobby, 0u);
+    EXPECT_EQ(nJoinedLobby, nFriendLobby) << "the friend's invitation took the player into his lobby";
+    EXPECT_TRUE(bInvitedListOnTop) << "through the games list";
+    ASSERT_EQ(invitedFrame.size(), listFrame.size());
+    EXPECT_GT(glr::Brightness(invitedFrame, 144.0f, 144.0f, 1632.0f, 800.0f), 20.0) << "the games list shows";
     for (const std::string& name : pictures)
         EXPECT_GT(std::filesystem::file_size(root / "Bin" / name), 0u) << name;
 
@@ -635,6 +749,15 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         EXPECT_NE(next, std::string::npos) << pStep;
         if (next != std::string::npos)
             nCloudAt = next + 1;
+    }
+    size_t nInviteAt = 0;
+    for (const char* pStep : {"Invite dialog for lobby", "players to invite", "Invitation to lobby",
+                              "Invitation to lobby", "Leaving game", "open CMenuGamesList"})
+    {
+        const size_t next = log.find(pStep, nInviteAt);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        if (next != std::string::npos)
+            nInviteAt = next + 1;
     }
     EXPECT_EQ(log.find("Bearer"), std::string::npos);
     // Both reference saves were read from the documents folder of the data.
