@@ -416,7 +416,6 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10245DF, "Needs a building"},
     {0x1024DEF, "Needs player level"},
     {0x1022FFC, "Needs camp level"},
-    {0x10231FD, "Elite quest: tougher enemies, better rewards"},
     {0x1022FFF, "Raids under way"},
     {0x1023879, "(Time limit"},
     {0x10235C0, "Defend the camp"},
