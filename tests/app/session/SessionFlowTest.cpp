@@ -4,6 +4,7 @@
 #include "tests/net/lobby/LoopbackHub.h"
 #include "tests/net/lobby/RawHubUser.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "app/MainGame.h"
 #include "app/frame/FrameServices.h"
 #include "app/session/SessionFlowServices.h"
