@@ -18,6 +18,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/entities/session/GameSession.h"
 #include "net/object/NetworkLayer.h"
+#include "tests/support/LoopbackAddress.h"
 #include "platform/render/GpuDevice.h"
 #include "support/RunFolder.h"
 
@@ -140,7 +141,10 @@ void RunCampFrames(benchmark::State& state, const char* szDevice, CPassTimes* pP
         startup.sWorkingFolder = (folder.Path() / "Bin").string();
         startup.nShowCommand = 0;
         startup.bLoadingQuiz = false;
-        startup.args = {"-device", szDevice, "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+        // The camp hosts a direct connection on the game's fixed ports: at a loopback address of this process's
+        // own, not on every address, where tests running beside the benchmark bind those ports at theirs.
+        startup.args = {"-device", szDevice, "-bind", testsupport::ProcessLoopbackAddress(1), "+direct_start",
+                        "+level", "Raids/Camp/Camp/save.xml"};
         CBenchFrameClock clock;
         int32_t nInPlay = 0;
         startup.onFrame = [&](CMainGame& game) {

@@ -148,9 +148,9 @@ SMeanColour MeanOf(const SRegion& r)
     return MeanColourUnder(texels, kQuestFrameWidth, kQuestFrameHeight, r.x, r.y, r.w, r.h);
 }
 
-// How many pixels of the region in the frame shown now stand 40 or more (summed over red, green and blue)
-// from the colour given: the ink of the text drawn on a plain background.
-int32_t InkPixels(const SRegion& r, const SMeanColour& background)
+// How many pixels of the region in the frame shown now pass the test (red, green, blue); -1 without a frame.
+template <class FPixelTest>
+int32_t PixelsInRegion(const SRegion& r, FPixelTest&& bPasses)
 {
     const std::vector<uint32_t> texels = FrameImage();
     if (texels.size() != size_t(kQuestFrameWidth) * size_t(kQuestFrameHeight))
@@ -163,32 +163,28 @@ int32_t InkPixels(const SRegion& r, const SMeanColour& background)
         for (int32_t x = std::max(0, int32_t(u0 * kQuestFrameWidth)); x < std::min(kQuestFrameWidth, int32_t(u1 * kQuestFrameWidth)); ++x)
         {
             const uint32_t t = texels[size_t(y) * size_t(kQuestFrameWidth) + size_t(x)];
-            const double d = std::abs(double(t & 0xFF) - background.r) + std::abs(double((t >> 8) & 0xFF) - background.g) +
-                             std::abs(double((t >> 16) & 0xFF) - background.b);
-            n += d >= 40.0 ? 1 : 0;
+            n += bPasses(int32_t(t & 0xFF), int32_t((t >> 8) & 0xFF), int32_t((t >> 16) & 0xFF)) ? 1 : 0;
         }
     return n;
+}
+
+// How many pixels of the region in the frame shown now stand 40 or more (summed over red, green and blue)
+// from the colour given: the ink of the text drawn on a plain background.
+int32_t InkPixels(const SRegion& r, const SMeanColour& background)
+{
+    return PixelsInRegion(r, [&](int32_t red, int32_t green, int32_t blue) {
+        return std::abs(double(red) - background.r) + std::abs(double(green) - background.g) +
+                   std::abs(double(blue) - background.b) >= 40.0;
+    });
 }
 
 // How many pixels of the region in the frame shown now are green ink: green at least 40 and 20 above red and
 // blue (the tracker's done and success colour; its running lines are grey).
 int32_t GreenPixels(const SRegion& r)
 {
-    const std::vector<uint32_t> texels = FrameImage();
-    if (texels.size() != size_t(kQuestFrameWidth) * size_t(kQuestFrameHeight))
-        return -1;
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(r.x, r.y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(r.x + r.w, r.y + r.h, 0, -1.0f, &u1, &v1);
-    int32_t n = 0;
-    for (int32_t y = std::max(0, int32_t(v0 * kQuestFrameHeight)); y < std::min(kQuestFrameHeight, int32_t(v1 * kQuestFrameHeight)); ++y)
-        for (int32_t x = std::max(0, int32_t(u0 * kQuestFrameWidth)); x < std::min(kQuestFrameWidth, int32_t(u1 * kQuestFrameWidth)); ++x)
-        {
-            const uint32_t t = texels[size_t(y) * size_t(kQuestFrameWidth) + size_t(x)];
-            const int32_t red = int32_t(t & 0xFF), green = int32_t((t >> 8) & 0xFF), blue = int32_t((t >> 16) & 0xFF);
-            n += green >= 40 && green >= red + 20 && green >= blue + 20 ? 1 : 0;
-        }
-    return n;
+    return PixelsInRegion(r, [](int32_t red, int32_t green, int32_t blue) {
+        return green >= 40 && green >= red + 20 && green >= blue + 20;
+    });
 }
 
 double Difference(const SMeanColour& a, const SMeanColour& b)
