@@ -168,16 +168,22 @@ int32_t CampSaveId()
     return nId;
 }
 
-int RunSecondProcess(const char* szTest, const char* szFlag, const std::string& text)
+int RunSecondProcess(const char* szTest, const std::vector<std::string>& arguments)
 {
     char sFolder[4096];
     if (!PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
         return -1;
     const std::string sProgram = std::string(sFolder) + "test_app";
     const std::string sFilter = std::string("--gtest_filter=") + szTest;
-    const std::string sValue = szFlag + text;
-    const char* aArgs[] = {sFilter.c_str(), "--gtest_also_run_disabled_tests", sValue.c_str()};
-    return RunProgramAndWait(sProgram.c_str(), aArgs, 3);
+    std::vector<const char*> args = {sFilter.c_str(), "--gtest_also_run_disabled_tests"};
+    for (const std::string& argument : arguments)
+        args.push_back(argument.c_str());
+    return RunProgramAndWait(sProgram.c_str(), args.data(), int(args.size()));
+}
+
+int RunSecondProcess(const char* szTest, const char* szFlag, const std::string& text)
+{
+    return RunSecondProcess(szTest, {szFlag + text});
 }
 
 bool SecondProcessArgument(const char* szFlag, std::string* pText)

@@ -176,6 +176,8 @@ int32_t CampSaveId();
 // flag ("<flag><text>", the flag ending in "="). Its exit code: 0 when its checks passed, -1 when it could not
 // be started.
 int RunSecondProcess(const char* szTest, const char* szFlag, const std::string& text);
+// The same with the arguments given as they are (each "<flag><value>"), in order.
+int RunSecondProcess(const char* szTest, const std::vector<std::string>& arguments);
 // In such a second process: the text handed with the flag; false when this process was handed none (the test
 // was not started by its first process).
 bool SecondProcessArgument(const char* szFlag, std::string* pText);

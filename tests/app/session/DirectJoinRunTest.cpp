@@ -180,9 +180,6 @@ TEST_F(DirectJoinRun, AJoiningGameReachesTheHostsSessionWithOwnerIdsZeroAndOne)
     SGameStartup& startup = m_run->Startup();
     // Two games on one machine as the README starts them: each binds its own loopback address with "-bind".
     startup.args.insert(startup.args.end(), {"-bind", OwnLoopbackAddress()});
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
     const std::string sHost = std::string(kHostFlag) + OwnLoopbackAddress();
     std::atomic<int> nJoinerExit{-2};
     std::optional<std::thread> joiner;
@@ -200,9 +197,7 @@ TEST_F(DirectJoinRun, AJoiningGameReachesTheHostsSessionWithOwnerIdsZeroAndOne)
         // In play: the host is listening; the second game starts now.
         if (!joiner && InPlay(game))
             joiner.emplace([&] {
-                const char* aArgs[] = {"--gtest_filter=DirectJoinRun.DISABLED_JoiningGame",
-                                       "--gtest_also_run_disabled_tests", sHost.c_str()};
-                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 3);
+                nJoinerExit = RunSecondProcess("DirectJoinRun.DISABLED_JoiningGame", {sHost});
             });
     };
     const int nResult = m_run->Play();
@@ -536,9 +531,6 @@ protected:
 TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOtherGameEnds)
 {
     SGameStartup& startup = m_run->Startup();
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
     const std::string sHost = std::string(kMeetFlag) + OwnLoopbackAddress();
     const fs::path exchange = m_run->Root() / "MeetExchange";
     fs::create_directories(exchange);
@@ -585,9 +577,8 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
             vAnchor = pOwn->GetLogicalPosition();
         if (!joiner)
             joiner.emplace([&] {
-                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameMeetsTheHost",
-                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
-                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
+                nJoinerExit =
+                    RunSecondProcess("DirectJoinMeetRun.DISABLED_JoiningGameMeetsTheHost", {sHost, sExchange});
             });
         // Until the joiner is told to go, the host walks about its anchor; then it stands far off.
         if (!bSignalled)
@@ -1041,9 +1032,6 @@ TEST_F(DirectJoinMeetRun, ACartPushedOnTheHostComesToRestAtTheSameTransformOnThe
     inputtest::CFakeInputScope input;
     const bool bWindowActive = WindowActive().load();
     SGameStartup& startup = m_run->Startup();
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
     const fs::path exchange = m_run->Root() / "CartExchange";
     fs::create_directories(exchange);
     const fs::path watchFile = exchange / kCartWatchFile, restFile = exchange / kCartRestFile,
@@ -1086,9 +1074,8 @@ TEST_F(DirectJoinMeetRun, ACartPushedOnTheHostComesToRestAtTheSameTransformOnThe
         {
             nCartId = pCart->GetEntity()->GetNetworkId();
             joiner.emplace([&] {
-                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameWatchesTheCart",
-                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
-                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
+                nJoinerExit =
+                    RunSecondProcess("DirectJoinMeetRun.DISABLED_JoiningGameWatchesTheCart", {sHost, sExchange});
             });
         }
         if (nJoinerExit != -2 && eStep != e_Watch)
@@ -1441,9 +1428,6 @@ TEST_F(DirectJoinMeetRun, TheHostsBrokenCartAndStandingObstacleReachAGameThatJoi
     ASSERT_TRUE(m_run->IsReady());
     SGameStartup& startup = m_run->Startup();
     startup.args = {"-device", "memory", "+direct_start", "+level", kShowcaseLevel};
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
     const fs::path exchange = m_run->Root() / "ShowcaseExchange";
     fs::create_directories(exchange);
     const std::string sHost = std::string(kShowcaseFlag) + OwnLoopbackAddress();
@@ -1491,9 +1475,8 @@ TEST_F(DirectJoinMeetRun, TheHostsBrokenCartAndStandingObstacleReachAGameThatJoi
             nBrokenAt = nFramesInPlay;
             broken = SShowcaseProps::Look();
             joiner.emplace([&] {
-                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameLooksAtTheShowcasesProps",
-                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
-                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
+                const char* szJoiner = "DirectJoinMeetRun.DISABLED_JoiningGameLooksAtTheShowcasesProps";
+                nJoinerExit = RunSecondProcess(szJoiner, {sHost, sExchange});
             });
         }
         else if (nExplodedAt >= 0 && nFramesInPlay > nExplodedAt + kShowcaseBreakFrames)
@@ -1621,9 +1604,6 @@ TEST_F(DirectJoinMeetRun, AGameOfAnotherNetworkVersionIsRefusedWithTheVersionMes
 {
     SGameStartup& startup = m_run->Startup();
     startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
     const std::string sHost = std::string(kOtherVersionFlag) + OwnLoopbackAddress();
     std::atomic<int> nJoinerExit{-2};
     std::optional<std::thread> joiner;
@@ -1637,9 +1617,7 @@ TEST_F(DirectJoinMeetRun, AGameOfAnotherNetworkVersionIsRefusedWithTheVersionMes
             game.RequestQuit();
         if (!joiner && InPlay(game))
             joiner.emplace([&] {
-                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameOfAnotherVersion",
-                                       "--gtest_also_run_disabled_tests", sHost.c_str()};
-                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 3);
+                nJoinerExit = RunSecondProcess("DirectJoinMeetRun.DISABLED_JoiningGameOfAnotherVersion", {sHost});
             });
         if (nJoinerExit != -2)
         {
@@ -1722,9 +1700,6 @@ std::vector<CGameEntity_Character*> CampNpcs()
 TEST_F(DirectJoinMeetRun, AJoinersRifleKillOfTheHostsNpcIsCountedAsTheRiflesOnTheJoiner)
 {
     SGameStartup& startup = m_run->Startup();
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
     const std::string sHost = std::string(kMeetFlag) + OwnLoopbackAddress();
     const fs::path exchange = m_run->Root() / "RifleExchange";
     fs::create_directories(exchange);
@@ -1752,9 +1727,7 @@ TEST_F(DirectJoinMeetRun, AJoinersRifleKillOfTheHostsNpcIsCountedAsTheRiflesOnTh
             return;
         if (!joiner)
             joiner.emplace([&] {
-                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameShootsAnNpc",
-                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
-                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
+                nJoinerExit = RunSecondProcess("DirectJoinMeetRun.DISABLED_JoiningGameShootsAnNpc", {sHost, sExchange});
             });
         for (CGameEntity_Character* pWalker : CampNpcs())
             if (pWalker->IsDead() && std::find(diedHere.begin(), diedHere.end(), pWalker->GetNetworkId()) == diedHere.end())
